@@ -1,0 +1,17 @@
+# Script mode: copies the description IN to OUT, replacing each {@name} with
+# the bytes of DIR/name as {hex}, so the description carries its pictures.
+file(READ "${IN}" text)
+string(REGEX MATCHALL "{@[A-Za-z0-9_.-]+}" refs "${text}")
+list(REMOVE_DUPLICATES refs)
+foreach(ref IN LISTS refs)
+  string(REGEX REPLACE "^{@(.*)}$" "\\1" name "${ref}")
+  if(NOT EXISTS "${DIR}/${name}")
+    message(FATAL_ERROR "${IN}: ${DIR}/${name} does not exist")
+  endif()
+  file(READ "${DIR}/${name}" hex HEX)
+  string(TOUPPER "${hex}" hex)
+  string(REGEX REPLACE "(................................................................)" "\\1\n      " hex "${hex}")
+  string(REPLACE "${ref}" "{\n      ${hex}}" text "${text}")
+endforeach()
+file(WRITE "${OUT}.tmp" "${text}")
+file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)

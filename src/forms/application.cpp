@@ -1,0 +1,66 @@
+// TApplication: start-up, the message loop, and the end of the run.
+#include <cstdio>
+#include <cstdlib>
+
+#include "forms/errors.h"
+#include "forms/forms.h"
+
+namespace forms {
+
+namespace {
+// The program's application object lives until the program ends; freeing it
+// frees the forms and then closes the connection to the windowing system.
+TApplication theApplication;
+}  // namespace
+
+TApplication* Application = &theApplication;
+
+TApplication::~TApplication() {
+  DestroyComponents();
+  platform_.reset();
+}
+
+void TApplication::Initialize() {
+  Protect([this] { Platform(); });
+}
+
+TPlatform& TApplication::Platform() {
+  if (!platform_) platform_ = OpenPlatform();
+  return *platform_;
+}
+
+void TApplication::SetPlatform(std::unique_ptr<TPlatform> platform) { platform_ = std::move(platform); }
+
+void TApplication::ShowException(const std::exception& e) {
+  std::fprintf(stderr, "smaylokhod: %s\n", e.what());
+}
+
+void TApplication::Protect(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const std::exception& e) {
+    ShowException(e);
+    std::exit(1);
+  }
+}
+
+void TApplication::HandleMessage() { Platform().WaitEvents(); }
+void TApplication::ProcessMessages() { Platform().PollEvents(); }
+
+void TApplication::Run() {
+  if (!mainForm_) return;
+  Protect([this] { mainForm_->Show(); });
+  while (!terminated_) {
+    try {
+      HandleMessage();
+    } catch (const EPlatformError& e) {
+      // The windowing system is gone: nothing more can be shown or read.
+      ShowException(e);
+      std::exit(1);
+    } catch (const std::exception& e) {
+      ShowException(e);
+    }
+  }
+}
+
+}  // namespace forms

@@ -1,0 +1,61 @@
+// What a window description may store for a form, and how each value is
+// checked. Anything not listed here is an unknown property.
+#include <limits>
+
+#include "forms/errors.h"
+#include "forms/forms.h"
+#include "forms/streaming.h"
+
+namespace forms {
+namespace {
+
+constexpr std::int64_t kIntMax = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t kIntMin = std::numeric_limits<std::int32_t>::min();
+// A client area the desktop can still make: X11 and Win32 both stop at 32767.
+constexpr std::int64_t kMaxClient = 32767;
+
+const TNamedValue kColors[] = {
+    {"clBlack", clBlack}, {"clWhite", clWhite}, {"clRed", clRed},
+    {"clWindowText", clWindowText}, {"clBtnFace", clBtnFace}, {"clWindow", clWindow},
+};
+const TNamedValue kCharsets[] = {{"ANSI_CHARSET", 0}, {"DEFAULT_CHARSET", 1}, {"RUSSIAN_CHARSET", 204}};
+const TNamedValue kFontStyles[] = {
+    {"fsBold", fsBold}, {"fsItalic", fsItalic}, {"fsUnderline", fsUnderline}, {"fsStrikeOut", fsStrikeOut}};
+
+TForm& F(TComponent& c) { return static_cast<TForm&>(c); }
+
+TColor ColorValue(const TValue& v) {
+  if (v.kind == TValue::Kind::Integer) return TColor(IntegerValue(v, 0, 0xFFFFFF));
+  return TColor(NamedValue(v, kColors));
+}
+
+void BindKeyEvent(TKeyEvent& event, const TValue& v, TComponent& methodOwner) {
+  const std::string& name = IdentifierValue(v);
+  const TMethodInfo* m = FindMethod(methodOwner.ClassInfo(), name);
+  if (!m) throw EDescriptionError(std::string(methodOwner.ClassInfo().name) + " has no published method " + name);
+  event = m->bindKeyEvent(methodOwner);
+}
+
+const TPropertyInfo kFormProperties[] = {
+    {"Caption", [](TComponent& c, const TValue& v, TComponent&) { F(c).Caption = StringValue(v); }},
+    {"ClientWidth", [](TComponent& c, const TValue& v, TComponent&) { F(c).ClientWidth = IntegerValue(v, 0, kMaxClient); }},
+    {"ClientHeight", [](TComponent& c, const TValue& v, TComponent&) { F(c).ClientHeight = IntegerValue(v, 0, kMaxClient); }},
+    {"Left", [](TComponent& c, const TValue& v, TComponent&) { F(c).Left = IntegerValue(v, kIntMin, kIntMax); }},
+    {"Top", [](TComponent& c, const TValue& v, TComponent&) { F(c).Top = IntegerValue(v, kIntMin, kIntMax); }},
+    {"Color", [](TComponent& c, const TValue& v, TComponent&) { F(c).Color = ColorValue(v); }},
+    {"Font.Charset", [](TComponent& c, const TValue& v, TComponent&) { F(c).Font.Charset = int(NamedValue(v, kCharsets)); }},
+    {"Font.Color", [](TComponent& c, const TValue& v, TComponent&) { F(c).Font.Color = ColorValue(v); }},
+    {"Font.Height", [](TComponent& c, const TValue& v, TComponent&) { F(c).Font.Height = IntegerValue(v, -1000, 1000); }},
+    {"Font.Name", [](TComponent& c, const TValue& v, TComponent&) { F(c).Font.Name = StringValue(v); }},
+    {"Font.Style", [](TComponent& c, const TValue& v, TComponent&) { F(c).Font.Style = std::uint8_t(SetValue(v, kFontStyles)); }},
+    {"OldCreateOrder", [](TComponent& c, const TValue& v, TComponent&) { F(c).OldCreateOrder = BooleanValue(v); }},
+    {"OnKeyDown", [](TComponent& c, const TValue& v, TComponent& owner) { BindKeyEvent(F(c).OnKeyDown, v, owner); }},
+    {"PixelsPerInch", [](TComponent& c, const TValue& v, TComponent&) { F(c).PixelsPerInch = IntegerValue(v, 1, 10000); }},
+    {"TextHeight", [](TComponent& c, const TValue& v, TComponent&) { F(c).TextHeight = IntegerValue(v, 1, 10000); }},
+};
+
+}  // namespace
+
+const TClassInfo TForm::Meta{"TForm", &TComponent::Meta, kFormProperties};
+
+}  // namespace forms

@@ -1,0 +1,116 @@
+// TForm: settings, controls, the invalid region and painting.
+#include "forms/forms.h"
+
+#include <algorithm>
+#include <string>
+
+#include "forms/description.h"
+#include "forms/errors.h"
+#include "forms/resources.h"
+#include "forms/scaling.h"
+
+namespace forms {
+
+namespace {
+// One band of a paint is at most this many pixels: the buffer stays small
+// however large the window grows.
+constexpr std::int64_t kBandPixels = 64 * 1024;
+}  // namespace
+
+TForm::TForm(TComponent* owner) : TComponent(owner) {}
+
+TForm::~TForm() {
+  // Controls refer back to the form: free them while it is whole.
+  DestroyComponents();
+  window_.reset();
+}
+
+TApplication* TForm::Application() const { return dynamic_cast<TApplication*>(Owner()); }
+
+TPlatform& TForm::Platform() const {
+  TApplication* app = Application();
+  if (!app) throw EFormsError("a form must be owned by an application");
+  return app->Platform();
+}
+
+void TForm::ReadDescription() {
+  std::string name = ClassInfo().name;
+  for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+  const auto bytes = LoadResourceBytes(name);
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  ReadComponent(*this, text, "window description " + name);
+}
+
+void TForm::Loaded() { ScaleForm(*this, Platform()); }
+
+void TForm::Show() {
+  if (window_) return;
+  TWindowParams p;
+  p.caption = Caption;
+  p.clientWidth = ClientWidth;
+  p.clientHeight = ClientHeight;
+  p.background = ColorToPixel(Color);
+  p.sizeable = BorderStyle == bsSizeable || BorderStyle == bsSizeToolWin;
+  p.systemMenu = (BorderIcons & biSystemMenu) != 0;
+  p.minimize = (BorderIcons & biMinimize) != 0;
+  p.maximize = (BorderIcons & biMaximize) != 0;
+  TApplication* app = Application();
+  p.appWindow = app && app->MainFormOnTaskBar && app->MainForm() == this;
+  window_ = Platform().OpenWindow(*this, p);
+  window_->Show();
+}
+
+void TForm::Close() {
+  TApplication* app = Application();
+  if (app && app->MainForm() == this) app->Terminate();
+}
+
+void TForm::InvalidateRect(const TRect& r) {
+  if (!window_) return;
+  const TRect clipped = Intersect(r, TRect{0, 0, ClientWidth, ClientHeight});
+  if (clipped.IsEmpty()) return;
+  invalid_.Add(clipped);
+  window_->RequestPaint();
+}
+
+void TForm::Invalidate() { InvalidateRect({0, 0, ClientWidth, ClientHeight}); }
+
+void TForm::RemoveControl(TControl& c) {
+  InvalidateRect(c.BoundsRect());
+  std::erase(controls_, &c);
+}
+
+bool TForm::FocusNavigate(Word key, TShiftState) {
+  // Tab and the arrow keys would move the focus between controls that can
+  // take it. There is nothing to move to unless such a control exists.
+  const bool navigation = key == VK_TAB || (key >= VK_LEFT && key <= VK_DOWN);
+  if (!navigation) return false;
+  return std::any_of(controls_.begin(), controls_.end(),
+                     [](TControl* c) { return c->Visible() && c->CanFocus(); });
+}
+
+void TForm::PaintInvalid() {
+  if (!window_ || invalid_.IsEmpty()) return;
+  const std::uint32_t background = ColorToPixel(Color);
+  for (const TRect& r : invalid_.Rects()) {
+    const std::int64_t rows = std::max<std::int64_t>(1, kBandPixels / r.Width());
+    for (std::int64_t top = r.Top; top < r.Bottom; top += rows) {
+      const TRect band{r.Left, top, r.Right, std::min(r.Bottom, top + rows)};
+      scratch_.resize(std::size_t(band.Width() * band.Height()));
+      TCanvas canvas(scratch_.data(), int(band.Width()), band);
+      canvas.FillRect(band, background);
+      for (TControl* c : controls_) {
+        const TRect bounds = c->BoundsRect();
+        if (!c->Visible() || Intersect(bounds, band).IsEmpty()) continue;
+        canvas.SetOrigin(bounds.Left, bounds.Top);
+        canvas.SetClip(bounds);
+        c->Paint(canvas);
+      }
+      window_->Present(band, scratch_.data(), int(band.Width()));
+    }
+  }
+  invalid_.Clear();
+  window_->EndPaint();
+}
+
+}  // namespace forms

@@ -1,0 +1,144 @@
+// TForm, a top-level window with its controls, and TApplication, which owns
+// the forms, the connection to the windowing system and the message loop.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "forms/classes.h"
+#include "forms/controls.h"
+#include "forms/platform.h"
+#include "forms/region.h"
+
+namespace forms {
+
+enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter };
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum TFormStyle { fsNormal, fsStayOnTop };
+enum TBorderIcon : std::uint8_t { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
+enum TFontStyle : std::uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+constexpr int DEFAULT_CHARSET = 1;
+
+struct TFont {
+  std::string Name = "Tahoma";
+  int Height = -11;  // negative: the character height in pixels
+  TColor Color = clWindowText;
+  int Charset = DEFAULT_CHARSET;
+  std::uint8_t Style = 0;
+};
+
+class TApplication;
+
+class TForm : public TComponent {
+ public:
+  explicit TForm(TComponent* owner);
+  ~TForm() override;
+
+  // Settings; the defaults are those of a new form of the desktop.
+  std::string Caption;
+  int ClientWidth = 0, ClientHeight = 0;
+  int Left = 0, Top = 0;  // where the form stood when designed; placement is the system's
+  TColor Color = clBtnFace;
+  TFont Font;
+  bool OldCreateOrder = false;
+  int PixelsPerInch = 96;  // the density the layout was designed at
+  int TextHeight = 0;      // the font's text height at that density; 0 if not stored
+  TPosition Position = poDefaultPosOnly;
+  TFormBorderStyle BorderStyle = bsSizeable;
+  std::uint8_t BorderIcons = biSystemMenu | biMinimize | biMaximize;
+  TWindowState WindowState = wsNormal;
+  TFormStyle FormStyle = fsNormal;
+  bool KeyPreview = false;
+  bool Scaled = true;
+  TKeyEvent OnKeyDown;
+
+  void Show();
+  // Closes the form; closing the main form ends the application's loop.
+  void Close();
+  bool Showing() const { return window_ != nullptr; }
+
+  void InvalidateRect(const TRect& clientRect);
+  void Invalidate();
+  std::span<TControl* const> Controls() const { return controls_; }
+  const TRegion& InvalidRegion() const { return invalid_; }
+
+  // Reads the window description named after the form's class, as it is
+  // created; the layout is then scaled to the screen.
+  void ReadDescription();
+  void Loaded() override;
+
+  static const TClassInfo Meta;
+  const TClassInfo& ClassInfo() const override { return Meta; }
+
+ private:
+  friend class TControl;
+  friend void InputKeyDown(TForm&, Word, TShiftState);
+  friend void InputResize(TForm&, int, int);
+  friend void InputPaint(TForm&);
+  void InsertControl(TControl& c) { controls_.push_back(&c); }
+  void RemoveControl(TControl& c);
+  bool FocusNavigate(Word key, TShiftState shift);
+  void PaintInvalid();
+  TApplication* Application() const;
+  TPlatform& Platform() const;
+
+  std::vector<TControl*> controls_;
+  TRegion invalid_;
+  std::vector<std::uint32_t> scratch_;  // one band of composed pixels
+  std::unique_ptr<TPlatformWindow> window_;
+};
+
+class TApplication : public TComponent {
+ public:
+  TApplication() : TComponent(nullptr) {}
+  ~TApplication() override;
+
+  // Connects to the windowing system. Nothing else is needed here.
+  void Initialize();
+  bool MainFormOnTaskBar = false;
+
+  // Creates a form of class T from its window description; the first form
+  // created becomes the main form. `reference` refers to it from then on.
+  template <class T>
+  void CreateForm(T*& reference) {
+    Protect([&] {
+      T* form = new T(this);  // the application owns it from here on
+      reference = form;
+      form->ReadDescription();
+      if (!mainForm_) mainForm_ = form;
+    });
+  }
+
+  // Shows the main form and runs the message loop until it closes.
+  void Run();
+  void Terminate() { terminated_ = true; }
+  bool Terminated() const { return terminated_; }
+  // Waits for events, dispatches them and paints.
+  void HandleMessage();
+  // Dispatches what is pending and paints, without waiting.
+  void ProcessMessages();
+
+  TForm* MainForm() const { return mainForm_; }
+  TPlatform& Platform();
+  void SetPlatform(std::unique_ptr<TPlatform> platform);
+
+  // The default handling of an error that reaches the application: the
+  // message goes to standard error.
+  static void ShowException(const std::exception& e);
+
+ private:
+  // Runs a step of the start-up; an error there ends the program with exit code 1.
+  void Protect(const std::function<void()>& step);
+
+  std::unique_ptr<TPlatform> platform_;
+  TForm* mainForm_ = nullptr;
+  bool terminated_ = false;
+};
+
+// The program's application object.
+extern TApplication* Application;
+
+}  // namespace forms

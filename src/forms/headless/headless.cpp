@@ -1,0 +1,96 @@
+#include "forms/headless/headless.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "forms/errors.h"
+#include "forms/fontmetrics.h"
+#include "forms/input.h"
+
+namespace forms {
+
+THeadlessWindow::THeadlessWindow(THeadlessPlatform& platform, TForm& form,
+                                 const TWindowParams& params)
+    : platform_(platform), form_(form), params_(params), width_(params.clientWidth), height_(params.clientHeight),
+      pixels_(std::size_t(width_) * height_, 0) {}
+
+THeadlessWindow::~THeadlessWindow() { std::erase(platform_.windows_, this); }
+
+void THeadlessWindow::Present(const TRect& area, const std::uint32_t* pixels, int stride) {
+  if (area.Left < 0 || area.Top < 0 || area.Right > width_ || area.Bottom > height_)
+    throw EFormsError("headless: a paint reached outside the client area");
+  presented_.push_back(area);
+  for (std::int64_t y = area.Top; y < area.Bottom; ++y)
+    std::memcpy(&pixels_[std::size_t(y) * width_ + std::size_t(area.Left)],
+                pixels + (y - area.Top) * stride, std::size_t(area.Width()) * 4);
+}
+
+std::vector<TRect> THeadlessWindow::TakePresented() { return std::exchange(presented_, {}); }
+
+void THeadlessWindow::DefaultKeyDown(Word key, TShiftState shift) {
+  // As on a desktop without a window manager taking it first: Alt+F4 closes.
+  if (key == VK_F4 && shift.Contains(TShiftState::ssAlt)) InputCloseRequest(form_);
+}
+
+int THeadlessPlatform::FontTextHeight(const TFontSpec& font) {
+  return measure_ ? measure_(font) : FontconfigTextHeight(font);
+}
+
+std::unique_ptr<TPlatformWindow> THeadlessPlatform::OpenWindow(TForm& form, const TWindowParams& p) {
+  auto w = std::make_unique<THeadlessWindow>(*this, form, p);
+  windows_.push_back(w.get());
+  // A new window is exposed whole, as a real one is when it is mapped.
+  THeadlessWindow* raw = w.get();
+  queue_.push_back([raw] { InputExpose(raw->form_, {0, 0, raw->width_, raw->height_}); });
+  return w;
+}
+
+void THeadlessPlatform::KeyDown(THeadlessWindow& w, Word key, TShiftState shift) {
+  queue_.push_back([&w, key, shift] { InputKeyDown(w.form_, key, shift); });
+}
+
+void THeadlessPlatform::Resize(THeadlessWindow& w, int cw, int ch) {
+  queue_.push_back([&w, cw, ch] {
+    std::vector<std::uint32_t> grown(std::size_t(cw) * ch, 0);
+    for (int y = 0; y < std::min(ch, w.height_); ++y)
+      std::memcpy(&grown[std::size_t(y) * cw], &w.pixels_[std::size_t(y) * w.width_],
+                  std::size_t(std::min(cw, w.width_)) * 4);
+    const int oldW = w.width_, oldH = w.height_;
+    w.pixels_ = std::move(grown);
+    w.width_ = cw;
+    w.height_ = ch;
+    InputResize(w.form_, cw, ch);
+    // What the larger window uncovers is exposed, as a real server does.
+    if (cw > oldW) InputExpose(w.form_, {oldW, 0, cw, ch});
+    if (ch > oldH) InputExpose(w.form_, {0, oldH, std::min(cw, oldW), ch});
+  });
+}
+
+void THeadlessPlatform::CloseBox(THeadlessWindow& w) {
+  queue_.push_back([&w] { InputCloseRequest(w.form_); });
+}
+
+void THeadlessPlatform::Dispatch() {
+  while (!queue_.empty()) {
+    auto event = std::move(queue_.front());
+    queue_.pop_front();
+    event();
+  }
+  for (THeadlessWindow* w : windows_) {
+    if (!w->paintRequested_) continue;
+    w->paintRequested_ = false;
+    InputPaint(w->form_);
+  }
+}
+
+void THeadlessPlatform::WaitEvents() {
+  if (queue_.empty()) throw EFormsError("headless: waiting for events that can never arrive");
+  Dispatch();
+}
+
+void THeadlessPlatform::PollEvents() { Dispatch(); }
+
+std::unique_ptr<TPlatform> OpenPlatform() { return std::make_unique<THeadlessPlatform>(); }
+
+}  // namespace forms

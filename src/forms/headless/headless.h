@@ -1,0 +1,84 @@
+// The headless backend: windows are framebuffers in memory, events come from
+// a queue that tests fill. It follows the same rules as a real backend (events
+// dispatched in order, one paint once the queue is drained), so that tests
+// drive the real forms and read back the pixels a screen would show.
+//
+// Targets: unit tests. Cannot: show anything, or block for input (waiting on
+// an empty queue is an error, since nothing could ever arrive).
+// Depends on: fontconfig and FreeType for the default font metrics.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "forms/platform.h"
+
+namespace forms {
+
+class THeadlessPlatform;
+
+class THeadlessWindow : public TPlatformWindow {
+ public:
+  THeadlessWindow(THeadlessPlatform& platform, TForm& form, const TWindowParams& params);
+  ~THeadlessWindow() override;
+  void Show() override { shown_ = true; }
+  void RequestPaint() override { paintRequested_ = true; }
+  void Present(const TRect& area, const std::uint32_t* pixels, int stride) override;
+  void EndPaint() override { ++paints_; }
+  void DefaultKeyDown(Word key, TShiftState shift) override;
+
+  TForm& Form() const { return form_; }
+  const TWindowParams& Params() const { return params_; }
+  bool Shown() const { return shown_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // The pixel at client x, y (0x00RRGGBB); 0 where nothing was ever painted.
+  std::uint32_t Pixel(int x, int y) const { return pixels_[std::size_t(y) * width_ + x]; }
+  int Paints() const { return paints_; }
+  // The areas presented since the last call, in order.
+  std::vector<TRect> TakePresented();
+
+ private:
+  friend class THeadlessPlatform;
+  THeadlessPlatform& platform_;
+  TForm& form_;
+  TWindowParams params_;
+  int width_, height_;
+  std::vector<std::uint32_t> pixels_;
+  std::vector<TRect> presented_;
+  bool shown_ = false, paintRequested_ = false;
+  int paints_ = 0;
+};
+
+class THeadlessPlatform : public TPlatform {
+ public:
+  int ScreenPixelsPerInch() override { return ppi_; }
+  int FontTextHeight(const TFontSpec& font) override;
+  std::unique_ptr<TPlatformWindow> OpenWindow(TForm& form, const TWindowParams& params) override;
+  void WaitEvents() override;
+  void PollEvents() override;
+
+  void SetPixelsPerInch(int ppi) { ppi_ = ppi; }
+  // Replaces the font system's measurement, e.g. to force a text height.
+  void SetTextHeight(std::function<int(const TFontSpec&)> measure) { measure_ = std::move(measure); }
+
+  // Events, queued as the system would deliver them to the window.
+  void KeyDown(THeadlessWindow& w, Word key, TShiftState shift = {});
+  void Resize(THeadlessWindow& w, int clientWidth, int clientHeight);
+  void CloseBox(THeadlessWindow& w);
+  std::size_t Pending() const { return queue_.size(); }
+
+  // The window of the form most recently shown.
+  THeadlessWindow* LastWindow() const { return windows_.empty() ? nullptr : windows_.back(); }
+
+ private:
+  friend class THeadlessWindow;
+  void Dispatch();
+  int ppi_ = 96;
+  std::function<int(const TFontSpec&)> measure_;
+  std::deque<std::function<void()>> queue_;
+  std::vector<THeadlessWindow*> windows_;
+};
+
+}  // namespace forms

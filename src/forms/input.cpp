@@ -1,0 +1,30 @@
+// The input layer: backends hand their translated events to these functions,
+// and only these call a form's event handlers.
+#include "forms/input.h"
+
+#include <algorithm>
+
+#include "forms/forms.h"
+
+namespace forms {
+
+void InputKeyDown(TForm& form, Word key, TShiftState shift) {
+  if (form.FocusNavigate(key, shift)) return;
+  if (form.OnKeyDown) form.OnKeyDown(&form, key, shift);
+  if (key != 0 && form.window_) form.window_->DefaultKeyDown(key, shift);
+}
+
+void InputExpose(TForm& form, const TRect& area) { form.InvalidateRect(area); }
+
+void InputResize(TForm& form, int clientWidth, int clientHeight) {
+  // Controls keep their place: they are anchored to the left and top edges.
+  // Newly uncovered parts arrive as exposes.
+  form.ClientWidth = std::max(0, clientWidth);
+  form.ClientHeight = std::max(0, clientHeight);
+}
+
+void InputCloseRequest(TForm& form) { form.Close(); }
+
+void InputPaint(TForm& form) { form.PaintInvalid(); }
+
+}  // namespace forms

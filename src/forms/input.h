@@ -1,0 +1,21 @@
+// The input layer: the one door through which backends hand events to forms.
+#pragma once
+#include "forms/types.h"
+
+namespace forms {
+
+class TForm;
+
+// A key-down, as a virtual-key code with the modifiers held. Routed through
+// focus navigation, then the form's OnKeyDown, then default processing.
+void InputKeyDown(TForm& form, Word key, TShiftState shift);
+// Part of the client area must be drawn again (uncovered, or new after a resize).
+void InputExpose(TForm& form, const TRect& area);
+// The client area changed size.
+void InputResize(TForm& form, int clientWidth, int clientHeight);
+// The user asked to close the window (close box, system menu, Alt+F4).
+void InputCloseRequest(TForm& form);
+// The event queue is drained: paint what is invalid.
+void InputPaint(TForm& form);
+
+}  // namespace forms

@@ -1,0 +1,61 @@
+// The one internal interface that every backend fills in (x11/, win32/,
+// headless/). A backend translates its system's events and hands them to the
+// input layer (input.h); it never calls a form's event handlers itself.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "forms/types.h"
+
+namespace forms {
+
+class TForm;
+
+// What a backend needs to create a form's window.
+struct TWindowParams {
+  std::string caption;      // UTF-8
+  int clientWidth = 0, clientHeight = 0;
+  std::uint32_t background = 0xFFFFFF;  // 0x00RRGGBB
+  bool sizeable = true;     // a resizable frame with a title bar
+  bool systemMenu = true, minimize = true, maximize = true;
+  bool appWindow = false;   // owns the taskbar button
+};
+
+struct TFontSpec {
+  std::string name;
+  int pixelHeight = 0;  // character height (em size) in pixels
+};
+
+class TPlatformWindow {
+ public:
+  virtual ~TPlatformWindow() = default;
+  virtual void Show() = 0;
+  // The form has invalid areas: arrange for InputPaint once events are drained.
+  virtual void RequestPaint() = 0;
+  // One band of composed pixels, client coordinates within the client area.
+  virtual void Present(const TRect& area, const std::uint32_t* pixels, int stride) = 0;
+  // The end of one paint: push what was presented to the screen.
+  virtual void EndPaint() = 0;
+  // The system's default processing of a key-down that the form did not take.
+  virtual void DefaultKeyDown(Word key, TShiftState shift) = 0;
+};
+
+class TPlatform {
+ public:
+  virtual ~TPlatform() = default;
+  virtual int ScreenPixelsPerInch() = 0;
+  // Ascent plus descent, in pixels, of the font the system matches for `font`.
+  virtual int FontTextHeight(const TFontSpec& font) = 0;
+  virtual std::unique_ptr<TPlatformWindow> OpenWindow(TForm& form, const TWindowParams& params) = 0;
+  // Blocks until events arrive, dispatches all that are pending, then paints.
+  virtual void WaitEvents() = 0;
+  // Dispatches what is pending and paints, without blocking.
+  virtual void PollEvents() = 0;
+};
+
+// Connects to the windowing system of the backend linked into the program.
+// Throws EPlatformError.
+std::unique_ptr<TPlatform> OpenPlatform();
+
+}  // namespace forms

@@ -1,0 +1,41 @@
+#include "forms/scaling.h"
+
+#include <algorithm>
+
+#include "forms/forms.h"
+
+namespace forms {
+
+int ScaleFontHeight(int height, int screenPpi, int designPpi) {
+  return screenPpi == designPpi ? height : MulDiv(height, screenPpi, designPpi);
+}
+
+TBounds ScaleBounds(const TBounds& b, int m, int d) {
+  // Edges are formed and scaled in 64 bits: left + width may pass the 32-bit
+  // range. What still does not fit is clamped, never wrapped.
+  auto clamp = [](std::int64_t v) { return int(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); };
+  const std::int64_t left = MulDiv64(b.left, m, d), top = MulDiv64(b.top, m, d);
+  const std::int64_t right = MulDiv64(std::int64_t(b.left) + b.width, m, d);
+  const std::int64_t bottom = MulDiv64(std::int64_t(b.top) + b.height, m, d);
+  return {clamp(left), clamp(top), clamp(std::max<std::int64_t>(0, right - left)),
+          clamp(std::max<std::int64_t>(0, bottom - top))};
+}
+
+void ScaleForm(TForm& form, TPlatform& platform) {
+  if (!form.Scaled || form.TextHeight <= 0) return;
+  const int ppi = platform.ScreenPixelsPerInch();
+  form.Font.Height = ScaleFontHeight(form.Font.Height, ppi, form.PixelsPerInch);
+  const int pixelHeight = form.Font.Height < 0 ? -form.Font.Height : form.Font.Height;
+  const int m = platform.FontTextHeight({form.Font.Name, pixelHeight});
+  const int d = form.TextHeight;
+  if (m <= 0 || m == d) return;
+  // No desktop makes a client area wider or higher than 32767 pixels.
+  form.ClientWidth = std::clamp(MulDiv(form.ClientWidth, m, d), 0, 32767);
+  form.ClientHeight = std::clamp(MulDiv(form.ClientHeight, m, d), 0, 32767);
+  for (TControl* c : form.Controls()) {
+    const TBounds s = ScaleBounds({c->Left(), c->Top(), c->Width(), c->Height()}, m, d);
+    c->SetBounds(s.left, s.top, s.width, s.height);
+  }
+}
+
+}  // namespace forms

@@ -1,0 +1,193 @@
+// The X11 connection, the screen's density, and the event loop.
+#include "forms/x11/x11_platform.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xresource.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "forms/errors.h"
+#include "forms/fontmetrics.h"
+#include "forms/input.h"
+
+namespace forms::x11 {
+namespace {
+
+// The density the desktop publishes as Xft.dpi; 96 where it publishes none.
+int ReadPixelsPerInch(Display* dpy) {
+  int ppi = 96;
+  const char* resources = XResourceManagerString(dpy);
+  if (!resources) return ppi;
+  XrmInitialize();
+  XrmDatabase db = XrmGetStringDatabase(resources);
+  char* type = nullptr;
+  XrmValue value{};
+  if (db && XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
+    char* end = nullptr;
+    const double dpi = std::strtod(value.addr, &end);
+    if (end != value.addr && dpi >= 1 && dpi <= 10000) ppi = int(std::lround(dpi));
+  }
+  if (db) XrmDestroyDatabase(db);
+  return ppi;
+}
+
+// Protocol errors (a request about a window that is already gone, say) are
+// not fatal to a game that only draws: ignore them rather than exit.
+int IgnoreProtocolError(Display*, XErrorEvent*) { return 0; }
+// The message comes from the loop, once the exit handler has marked the loss.
+int QuietIOError(Display*) { return 0; }
+
+}  // namespace
+
+X11Platform::X11Platform() {
+  dpy_ = XOpenDisplay(nullptr);
+  if (!dpy_) {
+    const char* name = XDisplayName(nullptr);
+    throw EPlatformError(std::string("cannot open the X display \"") + (name ? name : "") +
+                         "\" (is DISPLAY set?)");
+  }
+  XSetErrorHandler(IgnoreProtocolError);
+  XSetIOErrorHandler(QuietIOError);
+  XSetIOErrorExitHandler(dpy_, OnConnectionLost, this);
+
+  const int screen = DefaultScreen(dpy_);
+  Visual* visual = DefaultVisual(dpy_, screen);
+  if (visual->c_class != TrueColor || DefaultDepth(dpy_, screen) < 24 || visual->red_mask != 0xFF0000 ||
+      visual->green_mask != 0xFF00 || visual->blue_mask != 0xFF) {
+    XCloseDisplay(dpy_);
+    throw EPlatformError("the X display needs a 24-bit TrueColor visual");
+  }
+  char* names[kAtomCount] = {const_cast<char*>("WM_PROTOCOLS"), const_cast<char*>("WM_DELETE_WINDOW"),
+                             const_cast<char*>("_NET_WM_PING"), const_cast<char*>("_NET_WM_NAME"),
+                             const_cast<char*>("_NET_WM_ICON_NAME"), const_cast<char*>("_NET_WM_ICON"),
+                             const_cast<char*>("_NET_WM_PID"), const_cast<char*>("UTF8_STRING")};
+  XInternAtoms(dpy_, names, kAtomCount, False, atoms_);
+  ppi_ = ReadPixelsPerInch(dpy_);
+  // A held key then repeats as press, press, ..., release: one key-down each.
+  Bool supported = False;
+  XkbSetDetectableAutoRepeat(dpy_, True, &supported);
+}
+
+X11Platform::~X11Platform() {
+  if (dpy_) XCloseDisplay(dpy_);
+}
+
+void X11Platform::OnConnectionLost(Display*, void* self) {
+  // No Xlib call may be made here; the loop reports the loss.
+  static_cast<X11Platform*>(self)->lost_ = true;
+}
+
+int X11Platform::FontTextHeight(const TFontSpec& font) { return FontconfigTextHeight(font); }
+
+X11Window* X11Platform::Find(Window w) const {
+  for (X11Window* x : windows_)
+    if (x->window_ == w) return x;
+  return nullptr;
+}
+
+void X11Platform::Pump(bool block) {
+  bool dispatched = false;
+  for (;;) {
+    while (!lost_ && XPending(dpy_) > 0) {
+      XEvent ev;
+      XNextEvent(dpy_, &ev);
+      Dispatch(ev);
+      dispatched = true;
+    }
+    if (lost_) throw EPlatformError("lost the connection to the X server");
+    for (X11Window* w : windows_) {
+      if (!w->paintRequested_) continue;
+      w->paintRequested_ = false;
+      InputPaint(w->form_);
+    }
+    XFlush(dpy_);
+    if (dispatched || !block) return;
+    pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
+    while (poll(&p, 1, -1) < 0 && errno == EINTR) {
+    }
+  }
+}
+
+void X11Platform::Dispatch(XEvent& ev) {
+  using Handler = void (X11Platform::*)(XEvent&);
+  static constexpr std::array<Handler, LASTEvent> handlers = [] {
+    std::array<Handler, LASTEvent> h{};
+    h[KeyPress] = &X11Platform::OnKeyPress;
+    h[Expose] = &X11Platform::OnExpose;
+    h[DestroyNotify] = &X11Platform::OnDestroy;
+    h[ConfigureNotify] = &X11Platform::OnConfigure;
+    h[ClientMessage] = &X11Platform::OnClientMessage;
+    h[MappingNotify] = &X11Platform::OnMapping;
+    return h;
+  }();
+  if (ev.type >= 0 && ev.type < LASTEvent && handlers[ev.type]) (this->*handlers[ev.type])(ev);
+}
+
+void X11Platform::OnKeyPress(XEvent& ev) {
+  X11Window* w = Find(ev.xkey.window);
+  if (!w) return;
+  // The keysym as the event's modifiers select it: with NumLock off the
+  // keypad's 8 is KP_Up, an arrow key, and with NumLock on it is a digit.
+  KeySym sym = NoSymbol;
+  unsigned int consumed = 0;
+  XkbLookupKeySym(dpy_, KeyCode(ev.xkey.keycode), ev.xkey.state, &consumed, &sym);
+  const Word key = KeysymToVirtualKey(sym);
+  if (key == 0) return;
+  TShiftState shift;
+  if (ev.xkey.state & ShiftMask) shift = shift | ssShift;
+  if (ev.xkey.state & ControlMask) shift = shift | ssCtrl;
+  if (ev.xkey.state & Mod1Mask) shift = shift | ssAlt;
+  InputKeyDown(w->form_, key, shift);
+}
+
+void X11Platform::OnExpose(XEvent& ev) {
+  if (X11Window* w = Find(ev.xexpose.window))
+    InputExpose(w->form_, {ev.xexpose.x, ev.xexpose.y, std::int64_t(ev.xexpose.x) + ev.xexpose.width,
+                           std::int64_t(ev.xexpose.y) + ev.xexpose.height});
+}
+
+void X11Platform::OnConfigure(XEvent& ev) {
+  X11Window* w = Find(ev.xconfigure.window);
+  if (!w || (ev.xconfigure.width == w->width_ && ev.xconfigure.height == w->height_)) return;
+  w->width_ = ev.xconfigure.width;
+  w->height_ = ev.xconfigure.height;
+  InputResize(w->form_, w->width_, w->height_);
+}
+
+void X11Platform::OnClientMessage(XEvent& ev) {
+  X11Window* w = Find(ev.xclient.window);
+  if (!w || ev.xclient.message_type != atom(WM_PROTOCOLS) || ev.xclient.format != 32) return;
+  const Atom protocol = Atom(ev.xclient.data.l[0]);
+  if (protocol == atom(WM_DELETE_WINDOW)) {
+    InputCloseRequest(w->form_);
+  } else if (protocol == atom(NET_WM_PING)) {
+    XEvent reply = ev;
+    reply.xclient.window = DefaultRootWindow(dpy_);
+    XSendEvent(dpy_, reply.xclient.window, False, SubstructureNotifyMask | SubstructureRedirectMask, &reply);
+  }
+}
+
+void X11Platform::OnDestroy(XEvent& ev) {
+  // Destroyed by another client: there is nothing left to show.
+  if (X11Window* w = Find(ev.xdestroywindow.window); w && ev.xdestroywindow.event == w->window_) {
+    w->destroyed_ = true;
+    InputCloseRequest(w->form_);
+  }
+}
+
+void X11Platform::OnMapping(XEvent& ev) {
+  if (ev.xmapping.request != MappingPointer) XRefreshKeyboardMapping(&ev.xmapping);
+}
+
+}  // namespace forms::x11
+
+namespace forms {
+std::unique_ptr<TPlatform> OpenPlatform() { return std::make_unique<x11::X11Platform>(); }
+}  // namespace forms

@@ -1,0 +1,148 @@
+// A form's top-level X11 window: its properties for the window manager, its
+// icon, and the presenting of composed pixels.
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+#include "forms/errors.h"
+#include "forms/icon.h"
+#include "forms/input.h"
+#include "forms/resources.h"
+#include "forms/x11/x11_platform.h"
+
+namespace forms::x11 {
+
+X11Window::X11Window(X11Platform& platform, TForm& form, const TWindowParams& params)
+    : platform_(platform), form_(form), width_(std::clamp(params.clientWidth, 1, 32767)),
+      height_(std::clamp(params.clientHeight, 1, 32767)) {
+  Display* dpy = platform_.dpy_;
+  XSetWindowAttributes a{};
+  a.background_pixel = params.background;  // the visual is 0xRRGGBB TrueColor
+  a.bit_gravity = NorthWestGravity;        // a resize keeps what is drawn in place
+  a.event_mask = KeyPressMask | ExposureMask | StructureNotifyMask;
+  // Created at 0,0 but placed by the window manager: no position hint is set.
+  window_ = XCreateWindow(dpy, DefaultRootWindow(dpy), 0, 0, unsigned(width_), unsigned(height_), 0,
+                          CopyFromParent, InputOutput, CopyFromParent,
+                          CWBackPixel | CWBitGravity | CWEventMask, &a);
+  gc_ = XCreateGC(dpy, window_, 0, nullptr);
+  SetProperties(params);
+  SetIcon();
+  platform_.windows_.push_back(this);
+}
+
+X11Window::~X11Window() {
+  std::erase(platform_.windows_, this);
+  if (platform_.lost_) return;  // nothing can be freed on a dead connection
+  XFreeGC(platform_.dpy_, gc_);
+  if (!destroyed_) XDestroyWindow(platform_.dpy_, window_);
+  XFlush(platform_.dpy_);
+}
+
+void X11Window::SetProperties(const TWindowParams& params) {
+  Display* dpy = platform_.dpy_;
+  XSizeHints* size = XAllocSizeHints();
+  size->flags = PSize;  // the designed size; no position, no limits
+  size->width = width_;
+  size->height = height_;
+  XWMHints* wm = XAllocWMHints();
+  wm->flags = InputHint | StateHint;
+  wm->input = True;
+  wm->initial_state = NormalState;
+  XClassHint* cls = XAllocClassHint();
+  cls->res_name = const_cast<char*>("smaylokhod");
+  cls->res_class = const_cast<char*>("Smaylokhod");
+  // WM_NAME, WM_ICON_NAME, WM_CLIENT_MACHINE, WM_CLASS and the hints at once.
+  Xutf8SetWMProperties(dpy, window_, params.caption.c_str(), params.caption.c_str(), nullptr, 0, size, wm, cls);
+  XFree(size);
+  XFree(wm);
+  XFree(cls);
+
+  const auto* caption = reinterpret_cast<const unsigned char*>(params.caption.data());
+  for (auto id : {X11Platform::NET_WM_NAME, X11Platform::NET_WM_ICON_NAME})
+    XChangeProperty(dpy, window_, platform_.atom(id), platform_.atom(X11Platform::UTF8_STRING), 8,
+                    PropModeReplace, caption, int(params.caption.size()));
+  const long pid = long(getpid());
+  XChangeProperty(dpy, window_, platform_.atom(X11Platform::NET_WM_PID), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+  Atom protocols[] = {platform_.atom(X11Platform::WM_DELETE_WINDOW), platform_.atom(X11Platform::NET_WM_PING)};
+  XSetWMProtocols(dpy, window_, protocols, 2);
+}
+
+void X11Window::SetIcon() {
+  const auto ico = FindResourceBytes("MAINICON");
+  if (ico.empty()) return;
+  std::vector<TIconImage> images;
+  try {
+    images = ReadIcon(ico);
+  } catch (const EInvalidGraphic&) {
+    return;  // a window without an icon is still a window
+  }
+  // _NET_WM_ICON: width, height, then the ARGB pixels of each image, each in
+  // a C long as Xlib wants format-32 data. All five sizes need more than a
+  // plain request holds; drop the largest images if even BIG-REQUESTS cannot.
+  Display* dpy = platform_.dpy_;
+  long room = XExtendedMaxRequestSize(dpy);
+  if (room == 0) room = XMaxRequestSize(dpy);
+  room -= 64;  // the request's own header
+  std::sort(images.begin(), images.end(), [](const auto& a, const auto& b) { return a.width < b.width; });
+  std::vector<long> data;
+  for (const TIconImage& img : images) {
+    const long need = 2 + long(img.argb.size());
+    if (long(data.size()) + need > room) break;
+    data.push_back(img.width);
+    data.push_back(img.height);
+    for (std::uint32_t p : img.argb) data.push_back(long(p));
+  }
+  if (data.empty()) return;
+  XChangeProperty(dpy, window_, platform_.atom(X11Platform::NET_WM_ICON), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+}
+
+void X11Window::Show() {
+  XMapWindow(platform_.dpy_, window_);
+  XFlush(platform_.dpy_);
+}
+
+void X11Window::Present(const TRect& area, const std::uint32_t* pixels, int stride) {
+  // The forms layer clips every paint to the client area, which fits the
+  // protocol's 16-bit coordinates; check it all the same.
+  if (area.IsEmpty() || area.Left < 0 || area.Top < 0 || area.Right > SHRT_MAX || area.Bottom > SHRT_MAX)
+    return;
+  Display* dpy = platform_.dpy_;
+  XImage image{};
+  image.width = int(area.Width());
+  image.height = int(area.Height());
+  image.format = ZPixmap;
+  image.data = reinterpret_cast<char*>(const_cast<std::uint32_t*>(pixels));
+  image.byte_order = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst;
+  image.bitmap_unit = 32;
+  image.bitmap_bit_order = MSBFirst;
+  image.bitmap_pad = 32;
+  image.depth = DefaultDepth(dpy, DefaultScreen(dpy));
+  image.bytes_per_line = stride * 4;
+  image.bits_per_pixel = 32;
+  image.red_mask = 0xFF0000;
+  image.green_mask = 0xFF00;
+  image.blue_mask = 0xFF;
+  if (!XInitImage(&image)) return;
+  XPutImage(dpy, window_, gc_, &image, 0, 0, int(area.Left), int(area.Top), unsigned(image.width),
+            unsigned(image.height));
+}
+
+void X11Window::EndPaint() { XFlush(platform_.dpy_); }
+
+void X11Window::DefaultKeyDown(Word key, TShiftState shift) {
+  // A window manager takes Alt+F4 itself and sends WM_DELETE_WINDOW; without
+  // one the key reaches us, and closes the window the same way.
+  if (key == VK_F4 && shift.Contains(ssAlt)) InputCloseRequest(form_);
+}
+
+std::unique_ptr<TPlatformWindow> X11Platform::OpenWindow(TForm& form, const TWindowParams& params) {
+  return std::make_unique<X11Window>(*this, form, params);
+}
+
+}  // namespace forms::x11

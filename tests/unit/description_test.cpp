@@ -1,0 +1,150 @@
+// Window descriptions: the game's own is read with every stored value, and a
+// description that cannot be read is a clear error naming line and property.
+#include "forms/description.h"
+
+#include "forms/errors.h"
+#include "game_fixture.h"
+
+using namespace forms;
+
+namespace {
+
+TEST(Description, TheGameWindowHasItsStoredValuesAndTheDefaults) {
+  Game g;
+  TForm5& f = *g.form;
+  EXPECT_EQ(f.Name(), "Form5");
+  EXPECT_EQ(f.Caption, "\xD0\xA1\xD0\xBC\xD0\xB0\xD0\xB9\xD0\xBB\xD0\xBE\xD1\x85\xD0\xBE\xD0\xB4");  // Смайлоход
+  EXPECT_EQ(f.ClientWidth, 562);
+  EXPECT_EQ(f.ClientHeight, 387);
+  EXPECT_EQ(f.Left, 0);
+  EXPECT_EQ(f.Top, 0);
+  EXPECT_EQ(f.Color, clWhite);
+  EXPECT_EQ(f.Font.Name, "Tahoma");
+  EXPECT_EQ(f.Font.Height, -11);
+  EXPECT_EQ(f.Font.Color, clWindowText);
+  EXPECT_EQ(f.Font.Charset, DEFAULT_CHARSET);
+  EXPECT_EQ(f.Font.Style, 0);
+  EXPECT_EQ(f.PixelsPerInch, 96);
+  EXPECT_EQ(f.TextHeight, 13);
+  EXPECT_TRUE(f.OnKeyDown);
+  // Not stored: the defaults.
+  EXPECT_EQ(f.Position, poDefaultPosOnly);
+  EXPECT_EQ(f.BorderStyle, bsSizeable);
+  EXPECT_EQ(f.BorderIcons, biSystemMenu | biMinimize | biMaximize);
+  EXPECT_EQ(f.WindowState, wsNormal);
+  EXPECT_EQ(f.FormStyle, fsNormal);
+  EXPECT_FALSE(f.KeyPreview);
+  EXPECT_TRUE(f.Scaled);
+  ASSERT_NE(f.Image1, nullptr);
+  EXPECT_EQ(f.Image1->Name(), "Image1");
+  EXPECT_EQ(f.Image1->Owner(), &f);
+  EXPECT_EQ(f.Image1->Parent(), &f);
+  EXPECT_FALSE(f.Image1->CanFocus());
+  // What the window asks of the system.
+  const TWindowParams& p = g.window().Params();
+  EXPECT_EQ(p.caption, f.Caption);
+  EXPECT_EQ(p.background, 0xFFFFFFu);
+  EXPECT_TRUE(p.sizeable && p.systemMenu && p.minimize && p.maximize && p.appWindow);
+}
+
+// A form class for descriptions written by the tests.
+class TTestForm : public TForm {
+ public:
+  using TForm::TForm;
+  TImage* Image1 = nullptr;
+  TImage* Image2 = nullptr;
+  void FormKeyDown(TObject*, Word&, TShiftState) {}
+  static const TClassInfo Meta;
+  const TClassInfo& ClassInfo() const override { return Meta; }
+};
+const TFieldInfo kFields[] = {{"Image1", &PublishedField<TTestForm, TImage, &TTestForm::Image1>},
+                              {"Image2", &PublishedField<TTestForm, TImage, &TTestForm::Image2>}};
+const TMethodInfo kMethods[] = {{"FormKeyDown", &PublishedKeyEvent<TTestForm, &TTestForm::FormKeyDown>}};
+const TClassInfo TTestForm::Meta{"TTestForm", &TForm::Meta, {}, kFields, kMethods};
+
+void Read(const std::string& text) {
+  TApplication app;
+  app.SetPlatform(std::make_unique<THeadlessPlatform>());
+  TTestForm form(&app);
+  ReadComponent(form, text, "test");
+}
+
+TEST(Description, ReadsCommentsSetsEscapesAndNestedObjects) {
+  TApplication app;
+  app.SetPlatform(std::make_unique<THeadlessPlatform>());
+  auto* form = new TTestForm(&app);
+  ReadComponent(*form,
+                "// a comment\n"
+                "object F: TTestForm\n"
+                "  Caption = 'it''s'\n"
+                "  Font.Style = [fsBold, fsItalic]\n"
+                "  Color = 255\n"
+                "  OnKeyDown = FormKeyDown\n"
+                "  object Image2: TImage\n"
+                "    Left = -5\n"
+                "  end\n"
+                "end\n",
+                "test");
+  EXPECT_EQ(form->Caption, "it's");
+  EXPECT_EQ(form->Font.Style, fsBold | fsItalic);
+  EXPECT_EQ(form->Color, clRed);
+  EXPECT_TRUE(form->OnKeyDown);
+  ASSERT_NE(form->Image2, nullptr);
+  EXPECT_EQ(form->Image2->Left(), -5);
+  EXPECT_EQ(form->Image1, nullptr);
+}
+
+TEST(Description, ErrorsNameTheLineAndTheProperty) {
+  const std::string head = "object F: TTestForm\n";
+  struct Case {
+    std::string text, expected;
+  };
+  const Case cases[] = {
+      {"", "line 1: expected 'object'"},
+      {"object F TTestForm\nend\n", "line 1: expected ':'"},
+      {"object F: TOtherForm\nend\n", "describes a TOtherForm, not a TTestForm"},
+      {head + "  Caption = 'x'\n", "'end' missing"},
+      {head + "  Colour = clWhite\nend\n", "line 2: property Colour: TTestForm has no such property"},
+      {head + "  Color = clMauve\nend\n", "line 2: property Color: unknown value clMauve"},
+      {head + "  ClientWidth = 'wide'\nend\n", "line 2: property ClientWidth: expected a number, found a string"},
+      {head + "  ClientWidth = 99999999\nend\n", "line 2: property ClientWidth: 99999999 is out of range"},
+      {head + "  ClientWidth = 99999999999999999999999\nend\n", "property ClientWidth: number too large"},
+      {head + "  ClientWidth = 12px\nend\n", "property ClientWidth: malformed number"},
+      {head + "  ClientWidth = 1\n  ClientWidth = 2\nend\n", "line 3: property ClientWidth: stored twice"},
+      {head + "  Caption = 'open\nend\n", "line 2: property Caption: unterminated string"},
+      {head + "  Caption = '\xC3\x28'\nend\n", "line 2: property Caption: the string is not valid UTF-8"},
+      {head + "  Caption = '\xED\xA0\x80'\nend\n", "not valid UTF-8"},
+      {head + "  OldCreateOrder = Maybe\nend\n", "line 2: property OldCreateOrder: expected True or False"},
+      {head + "  OnKeyDown = FormKeyUp\nend\n", "line 2: property OnKeyDown: TTestForm has no published method FormKeyUp"},
+      {head + "  Font.Style = [fsBold fsItalic]\nend\n", "expected ',' or ']'"},
+      {head + "  object Image1: TButton\n  end\nend\n", "line 2: object Image1: unknown class TButton"},
+      {head + "  object Image3: TImage\n  end\nend\n", "line 2: object Image3: TTestForm has no published field Image3"},
+      {head + "  object Image1: TImage\n  end\n  object Image1: TImage\n  end\nend\n", "line 6: a second object named Image1"},
+      {head + "  object Image1: TImage\n    Width = -1\n  end\nend\n", "line 3: property Width: -1 is out of range"},
+      {head + "  object Image1: TImage\n    Picture = TJPEGImage {FFD8FF}\n  end\nend\n", "line 3: property Picture: JPEG picture"},
+      {head + "  object Image1: TImage\n    Picture = TGIFImage {00}\n  end\nend\n", "line 3: property Picture: unknown graphic class TGIFImage"},
+      {head + "  object Image1: TImage\n    Picture = TJPEGImage {FFD8F}\n  end\nend\n", "line 3: property Picture: binary data ends in half a byte"},
+      {head + "  object Image1: TImage\n    Picture = TJPEGImage {FFD8\n", "property Picture: '}' missing"},
+      {head + "  object Image1: TImage\n    Picture = TJPEGImage {FFZZ}\n  end\nend\n", "not hexadecimal"},
+      {head + "  object Image1: TImage\n    object Image2: TImage\n    end\n  end\nend\n", "line 3: a TImage cannot hold other objects"},
+      {head + "end\nend\n", "line 3: unexpected text after the last 'end'"},
+      {head + "  Caption = 'x' 'y'\nend\n", "line 2: unexpected text at the end of the line"},
+  };
+  for (const Case& c : cases) {
+    try {
+      Read(c.text);
+      ADD_FAILURE() << "no error for:\n" << c.text;
+    } catch (const EDescriptionError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos)
+          << "message: " << e.what() << "\nexpected: " << c.expected;
+    }
+  }
+}
+
+TEST(Description, DeepNestingIsRefusedNotRecursedWithoutLimit) {
+  std::string text;
+  for (int i = 0; i < 10000; ++i) text += "object A" + std::to_string(i) + ": TImage\n";
+  EXPECT_THROW(ParseDescription(text, "test"), EDescriptionError);
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+// Key routing: focus navigation first, then OnKeyDown, then default processing.
+#include "game_fixture.h"
+
+using namespace forms;
+
+namespace {
+
+// A control that could take the focus, as an edit box would.
+class TFocusable : public TControl {
+ public:
+  using TControl::TControl;
+  bool CanFocus() const override { return true; }
+  void Paint(TCanvas&) override {}
+};
+
+TEST(Routing, ArrowsReachTheHandlerBecauseNothingCanTakeTheFocus) {
+  Game g;
+  g.Press(VK_RIGHT);
+  EXPECT_EQ(g.sprite().Left(), 236);
+}
+
+TEST(Routing, WithAFocusableControlNavigationTakesArrowsAndTabFirst) {
+  Game g;
+  auto* edit = new TFocusable(g.form);
+  edit->SetParent(g.form);
+  int seen = 0;
+  g.form->OnKeyDown = [&](TObject*, Word&, TShiftState) { ++seen; };
+  for (Word key : {Word(VK_LEFT), Word(VK_UP), Word(VK_RIGHT), Word(VK_DOWN), Word(VK_TAB)}) g.Press(key);
+  EXPECT_EQ(seen, 0);
+  g.Press('A');
+  EXPECT_EQ(seen, 1);
+}
+
+TEST(Routing, AltF4GoesThroughTheHandlerAndThenClosesTheWindow) {
+  Game g;
+  Word seenKey = 0;
+  g.form->OnKeyDown = [&](TObject* sender, Word& key, TShiftState shift) {
+    seenKey = key;
+    g.form->FormKeyDown(sender, key, shift);
+  };
+  g.Press(VK_F4, ssAlt);
+  EXPECT_EQ(seenKey, VK_F4);
+  EXPECT_TRUE(g.app().Terminated());
+}
+
+TEST(Routing, AKeyClearedByTheHandlerSkipsDefaultProcessing) {
+  Game g;
+  g.form->OnKeyDown = [](TObject*, Word& key, TShiftState) { key = 0; };
+  g.Press(VK_F4, ssAlt);
+  EXPECT_FALSE(g.app().Terminated());
+}
+
+TEST(Routing, F4WithoutAltAndTheCloseBox) {
+  Game g;
+  g.Press(VK_F4);
+  g.Press(VK_F4, ssCtrl);
+  EXPECT_FALSE(g.app().Terminated());
+  g.platform().CloseBox(g.window());
+  g.app().ProcessMessages();
+  EXPECT_TRUE(g.app().Terminated());
+}
+
+TEST(Routing, RunEndsWhenTheMainWindowCloses) {
+  Game g;
+  g.platform().KeyDown(g.window(), VK_RIGHT);
+  g.platform().CloseBox(g.window());
+  g.app().Run();
+  EXPECT_TRUE(g.app().Terminated());
+  EXPECT_EQ(g.sprite().Left(), 236);
+}
+
+}  // namespace

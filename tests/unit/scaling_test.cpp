@@ -1,0 +1,84 @@
+// Layout scaling when the window is created: font height by density, then
+// the client area and the controls by M / 13. Picture and step never scale.
+#include "forms/scaling.h"
+
+#include <climits>
+
+#include "forms/jpeg.h"
+#include "game_fixture.h"
+
+using namespace forms;
+
+namespace {
+
+TEST(MulDiv, RoundsHalfAwayFromZeroLikeWindows) {
+  struct Case {
+    int a, b, c, expected;
+  };
+  const Case cases[] = {
+      {-11, 120, 96, -14},  {-11, 144, 96, -17},    {-11, 192, 96, -22},      {562, 16, 13, 692},
+      {387, 16, 13, 476},   {5, 1, 2, 3},           {-5, 1, 2, -3},           {5, -1, 2, -3},
+      {7, 1, 3, 2},         {8, 1, 3, 3},           {INT_MAX, 2, 2, INT_MAX}, {INT_MAX, 2, 1, -1},
+      {1, 1, 0, -1},        {INT_MIN, 1, -1, -1},   {0, 5, 7, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << "*" << c.b << "/" << c.c;
+}
+
+TEST(Scaling, FontHeightFollowsTheScreenDensity) {
+  struct Case {
+    int ppi, pixelHeight;
+  };
+  for (Case c : {Case{96, 11}, Case{120, 14}, Case{144, 17}, Case{192, 22}}) {
+    Game g({.ppi = c.ppi, .textHeight = 13});
+    EXPECT_EQ(g.askedPixelHeight, c.pixelHeight) << c.ppi << " ppi";
+    EXPECT_EQ(g.form->Font.Height, -c.pixelHeight);
+  }
+}
+
+TEST(Scaling, NothingScalesWhenTheTextHeightIs13) {
+  for (int ppi : {96, 120, 144, 192}) {
+    Game g({.ppi = ppi, .textHeight = 13});
+    EXPECT_EQ(g.window().Width(), 562);
+    EXPECT_EQ(g.window().Height(), 387);
+    EXPECT_EQ(g.sprite().BoundsRect(), (TRect{232, 120, 289, 177}));
+  }
+}
+
+TEST(Scaling, ClientAreaAndSpriteScaleByMOver13) {
+  struct Case {
+    int m, width, height;
+    TRect sprite;
+  };
+  const Case cases[] = {
+      {16, 692, 476, {286, 148, 356, 218}},   // 120 ppi with DejaVu Sans
+      {19, 821, 566, {339, 175, 422, 259}},
+      {26, 1124, 774, {464, 240, 578, 354}},  // twice the design
+      {12, 519, 357, {214, 111, 267, 163}},   // a smaller font than designed
+  };
+  for (const Case& c : cases) {
+    Game g({.ppi = 120, .textHeight = c.m});
+    EXPECT_EQ(g.window().Width(), c.width) << "M = " << c.m;
+    EXPECT_EQ(g.window().Height(), c.height) << "M = " << c.m;
+    EXPECT_EQ(g.sprite().BoundsRect(), c.sprite) << "M = " << c.m;
+  }
+}
+
+TEST(Scaling, ThePictureAndTheStepStayUnscaled) {
+  Game g({.ppi = 192, .textHeight = 26});
+  auto& jpeg = dynamic_cast<TJPEGImage&>(*g.sprite().Picture().Graphic());
+  EXPECT_EQ(jpeg.Width(), 58);
+  EXPECT_EQ(jpeg.Height(), 59);
+  const int left = g.sprite().Left(), top = g.sprite().Top();
+  g.Press(VK_RIGHT);
+  g.Press(VK_DOWN);
+  EXPECT_EQ(g.sprite().Left(), left + 4);
+  EXPECT_EQ(g.sprite().Top(), top + 4);
+}
+
+TEST(Scaling, BoundsScaleInWideArithmetic) {
+  EXPECT_EQ(ScaleBounds({INT_MAX - 10, 0, 57, 57}, 2, 1).left, INT_MAX);  // clamped, not wrapped
+  EXPECT_EQ(ScaleBounds({INT_MAX - 10, 0, 57, 57}, 1, 1).width, 57);
+  EXPECT_EQ(ScaleBounds({-100, -100, 57, 57}, 16, 13), (TBounds{-123, -123, 70, 70}));
+}
+
+}  // namespace
