@@ -25,7 +25,8 @@ class TShiftState {
   enum Flag : std::uint8_t { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32 };
   constexpr TShiftState() = default;
   constexpr TShiftState(Flag f) : bits_(f) {}  // NOLINT: a single flag is a set
-  constexpr bool Contains(Flag f) const { return (bits_ & f) != 0; }
+  // True if every modifier of `s` is held.
+  constexpr bool Contains(TShiftState s) const { return s.bits_ != 0 && (bits_ & s.bits_) == s.bits_; }
   constexpr TShiftState operator|(TShiftState o) const { return FromBits(bits_ | o.bits_); }
   constexpr bool operator==(const TShiftState&) const = default;
   constexpr bool Empty() const { return bits_ == 0; }

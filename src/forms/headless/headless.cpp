@@ -30,7 +30,7 @@ std::vector<TRect> THeadlessWindow::TakePresented() { return std::exchange(prese
 
 void THeadlessWindow::DefaultKeyDown(Word key, TShiftState shift) {
   // As on a desktop without a window manager taking it first: Alt+F4 closes.
-  if (key == VK_F4 && shift.Contains(TShiftState::ssAlt)) InputCloseRequest(form_);
+  if (key == VK_F4 && shift.Contains(ssAlt)) InputCloseRequest(form_);
 }
 
 int THeadlessPlatform::FontTextHeight(const TFontSpec& font) {

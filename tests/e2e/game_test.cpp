@@ -1,0 +1,201 @@
+// The real program on a real X server: what a player sees and does.
+// GoogleTest first: Xlib's macros (None, Bool) would break its headers.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "xharness.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+using namespace e2e;
+
+namespace {
+
+testing::AssertionResult FaceAt(Game& g, int x, int y) {
+  std::string why;
+  if (g.WaitForFace(x, y, &why)) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "the face is not at " << x << "," << y << ": " << why;
+}
+#define EXPECT_FACE(game, x, y) EXPECT_TRUE(FaceAt((game), (x), (y)))
+
+const char kTitle[] = "\xD0\xA1\xD0\xBC\xD0\xB0\xD0\xB9\xD0\xBB\xD0\xBE\xD1\x85\xD0\xBE\xD0\xB4";  // Смайлоход
+
+TEST(Game, OpensItsWindowWithTitleClientAreaIconAndFace) {
+  XServer x;
+  Game g(x);
+  EXPECT_FACE(g, 232, 120);
+  XWindowAttributes a;
+  XGetWindowAttributes(x.dpy(), g.window(), &a);
+  EXPECT_EQ(a.width, 562);
+  EXPECT_EQ(a.height, 387);
+  EXPECT_EQ(g.Property("_NET_WM_NAME", "UTF8_STRING"), kTitle);
+  // WM_NAME carries the same title, in a form every client can convert.
+  XTextProperty name;
+  ASSERT_TRUE(XGetWMName(x.dpy(), g.window(), &name));
+  char** list = nullptr;
+  int count = 0;
+  ASSERT_EQ(Xutf8TextPropertyToTextList(x.dpy(), &name, &list, &count), Success);
+  ASSERT_EQ(count, 1);
+  EXPECT_STREQ(list[0], kTitle);
+  XFreeStringList(list);
+  XFree(name.value);
+  XClassHint cls;
+  ASSERT_TRUE(XGetClassHint(x.dpy(), g.window(), &cls));
+  EXPECT_STREQ(cls.res_name, "smaylokhod");
+  EXPECT_STREQ(cls.res_class, "Smaylokhod");
+  XFree(cls.res_name);
+  XFree(cls.res_class);
+  EXPECT_EQ(g.CardinalProperty("_NET_WM_PID"), std::vector<long>{long(g.process().pid())});
+  EXPECT_FALSE(g.Property("WM_CLIENT_MACHINE", "STRING").empty());
+  // No window manager here: the icon property is the program's alone.
+  const std::vector<long> icon = g.CardinalProperty("_NET_WM_ICON");
+  std::vector<long> sizes;
+  for (std::size_t i = 0; i + 1 < icon.size(); i += 2 + std::size_t(icon[i] * icon[i + 1])) {
+    EXPECT_EQ(icon[i], icon[i + 1]);
+    sizes.push_back(icon[i]);
+  }
+  EXPECT_EQ(sizes, (std::vector<long>{16, 24, 32, 48, 256}));
+  EXPECT_EQ(icon.size(), 69706u);
+  // Resizable, and placed by whoever places windows: no position, no limits.
+  XSizeHints hints;
+  long supplied;
+  ASSERT_TRUE(XGetWMNormalHints(x.dpy(), g.window(), &hints, &supplied));
+  EXPECT_EQ(hints.flags & (PPosition | USPosition | PMinSize | PMaxSize | PResizeInc | PAspect), 0);
+}
+
+TEST(Game, EachArrowKeyMovesTheFaceFourPixels) {
+  XServer x;
+  Game g(x);
+  EXPECT_FACE(g, 232, 120);
+  g.Key("Right");
+  EXPECT_FACE(g, 236, 120);
+  g.Key("Down");
+  EXPECT_FACE(g, 236, 124);
+  g.Key("Left");
+  EXPECT_FACE(g, 232, 124);
+  g.Key("Up");
+  EXPECT_FACE(g, 232, 120);
+  for (const char* mod : {"Shift_L", "Control_L", "Alt_L"}) {
+    g.Key("Right", {mod});
+    EXPECT_FACE(g, 236, 120) << mod;
+    g.Key("Left", {mod});
+    EXPECT_FACE(g, 232, 120) << mod;
+  }
+}
+
+TEST(Game, OtherKeysAndTheKeypadWithNumLockLeaveTheFaceInPlace) {
+  XServer x;
+  Game g(x);
+  EXPECT_FACE(g, 232, 120);
+  for (const char* key : {"a", "z", "0", "9", "space", "Return", "Tab", "Escape", "F1", "Home", "Page_Down"})
+    g.Key(key);
+  const unsigned numLock = XkbKeysymToModifiers(x.dpy(), XK_Num_Lock);
+  XkbLockModifiers(x.dpy(), XkbUseCoreKbd, numLock, numLock);
+  for (int code : {80, 83, 85, 88}) g.KeyCode(code);  // the keypad's 8, 4, 6, 2
+  g.Key("Right");  // a key that moves, so the frame shows every earlier key was handled
+  EXPECT_FACE(g, 236, 120);
+  XkbLockModifiers(x.dpy(), XkbUseCoreKbd, numLock, 0);
+  g.KeyCode(80);  // KP_Up with NumLock off: an arrow
+  EXPECT_FACE(g, 236, 116);
+  g.KeyCode(83);
+  g.KeyCode(88);
+  EXPECT_FACE(g, 232, 120);
+}
+
+TEST(Game, TheFaceGoesPastEveryEdgeAndComesBack) {
+  struct Step {
+    const char* key;
+    int times, x, y;
+  };
+  const Step steps[] = {
+      {"Right", 68, 504, 120}, {"Right", 1, 508, 120}, {"Left", 69, 232, 120},
+      {"Down", 52, 232, 328},  {"Down", 1, 232, 332},  {"Up", 53, 232, 120},
+      {"Left", 58, 0, 120},    {"Left", 1, -4, 120},   {"Right", 59, 232, 120},
+      {"Up", 30, 232, 0},      {"Up", 1, 232, -4},     {"Down", 31, 232, 120},
+  };
+  XServer x;
+  Game g(x);
+  for (const Step& s : steps) {
+    g.Key(s.key, {}, s.times);
+    EXPECT_FACE(g, s.x, s.y) << s.times << " x " << s.key;
+  }
+}
+
+TEST(Game, FarAwayTheClientAreaIsWhiteAndTheFaceReturnsWhole) {
+  // 16384 steps put Left at 65768, which 16-bit coordinates would wrap to 232.
+  XServer x;
+  Game g(x);
+  g.Key("Right", {}, 16384);
+  EXPECT_FACE(g, 65768, 120);
+  g.Key("Left", {}, 16384);
+  EXPECT_FACE(g, 232, 120);
+}
+
+TEST(Game, HoldingAKeyMovesTheFaceByAutoRepeat) {
+  XServer x;
+  Game g(x);
+  EXPECT_FACE(g, 232, 120);
+  XkbSetAutoRepeatRate(x.dpy(), XkbUseCoreKbd, 100, 20);
+  const unsigned code = XKeysymToKeycode(x.dpy(), XK_Right);
+  XTestFakeKeyEvent(x.dpy(), code, True, 0);
+  XSync(x.dpy(), False);
+  std::this_thread::sleep_for(400ms);
+  XTestFakeKeyEvent(x.dpy(), code, False, 0);
+  XSync(x.dpy(), False);
+  // Some steps beyond the first; where exactly depends on the timing.
+  const bool moved = WaitFor([&] {
+    for (int left = 240; left <= 232 + 4 * 100; left += 4)
+      if (Compare(g.Grab(), ExpectedFrame(562, 387, left, 120)).empty()) return true;
+    return false;
+  });
+  EXPECT_TRUE(moved);
+}
+
+TEST(Game, ResizingKeepsTheFaceWhereItIsAndRevealsWhatWasBeyond) {
+  XServer x;
+  Game g(x);
+  g.Key("Right", {}, 90);  // Left 592: beyond the right edge
+  EXPECT_FACE(g, 592, 120);
+  XResizeWindow(x.dpy(), g.window(), 800, 500);
+  XSync(x.dpy(), False);
+  EXPECT_FACE(g, 592, 120);
+  g.Key("Left", {}, 90);
+  EXPECT_FACE(g, 232, 120);
+}
+
+TEST(Game, AltF4WithoutAWindowManagerEndsTheProgramWithZero) {
+  XServer x;
+  {
+    Game g(x);
+    g.Key("Right", {}, 3);
+    EXPECT_FACE(g, 244, 120);
+    g.Key("F4", {"Alt_L"});
+    EXPECT_EQ(g.WaitExit(), 0);
+  }
+  Game again(x);  // nothing of the earlier run is remembered
+  EXPECT_FACE(again, 232, 120);
+}
+
+TEST(Game, AtTheDensityOf120TheLayoutScales) {
+  // Pinned to one font, so that the text height at 14 px is known: 16.
+  const std::string conf = std::string(SMAYLOKHOD_TEST_DATA_DIR) + "dejavu-only.conf";
+  XServer x(120);
+  x.SetXftDpi(120);
+  Game g(x, {"FONTCONFIG_FILE=" + conf});
+  std::string why;
+  const bool ok = WaitFor([&] {
+    const Image got = g.Grab();
+    why = Compare(got, ExpectedFrame(692, 476, 286, 148, 70));
+    return why.empty();
+  });
+  EXPECT_TRUE(ok) << why;
+  g.Key("Right");
+  EXPECT_TRUE(WaitFor([&] { return Compare(g.Grab(), ExpectedFrame(692, 476, 290, 148, 70)).empty(); }));
+}
+
+}  // namespace
