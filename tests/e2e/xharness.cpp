@@ -24,7 +24,8 @@ extern char** environ;
 
 namespace e2e {
 
-Process::Process(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+Process::Process(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                 const std::string& stderrPath) {
   std::vector<std::string> envStrings;
   for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
   for (const std::string& kv : env) {
@@ -37,8 +38,13 @@ Process::Process(const std::vector<std::string>& argv, const std::vector<std::st
   args.push_back(nullptr);
   for (const auto& e : envStrings) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
-  if (posix_spawnp(&pid_, args[0], nullptr, nullptr, args.data(), envp.data()) != 0)
-    throw std::runtime_error("cannot start " + argv[0]);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!stderrPath.empty())
+    posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int rc = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
 }
 
 Process& Process::operator=(Process&& o) noexcept {
@@ -88,6 +94,9 @@ XServer::~XServer() {
 }
 
 void XServer::Kill() {
+  // Our own connection goes first, or Xlib would end this process for its loss.
+  if (dpy_) XCloseDisplay(dpy_);
+  dpy_ = nullptr;
   server_.Kill(SIGKILL);
   server_.Wait(5s);
 }
@@ -117,9 +126,9 @@ Window FindWindowByClass(Display* dpy, Window w, const char* resName) {
   return found;
 }
 
-Game::Game(XServer& x, std::vector<std::string> env) : x_(x) {
+Game::Game(XServer& x, std::vector<std::string> env, const std::string& stderrPath) : x_(x) {
   env.push_back("DISPLAY=" + x.name());
-  process_ = Process({SMAYLOKHOD_BINARY}, env);
+  process_ = Process({SMAYLOKHOD_BINARY}, env, stderrPath);
   const bool mapped = WaitFor([&] {
     window_ = FindWindowByClass(x_.dpy(), x_.root(), "smaylokhod");
     if (!window_) return false;
@@ -202,6 +211,29 @@ std::vector<long> Game::CardinalProperty(const char* name) const {
   if (data && format == 32) v.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + n);
   if (data) XFree(data);
   return v;
+}
+
+WindowManager::WindowManager(XServer& x) {
+  // Openbox runs its startup command once it manages windows; before that a
+  // new window could stay unmanaged.
+  char dir[] = "/tmp/smaylokhod-wm-XXXXXX";
+  if (!mkdtemp(dir)) throw std::runtime_error("mkdtemp");
+  const std::string ready = std::string(dir) + "/ready";
+  wm_ = Process({"openbox", "--sm-disable", "--startup", "touch " + ready}, {"DISPLAY=" + x.name()});
+  const bool started = WaitFor([&] { return access(ready.c_str(), F_OK) == 0; });
+  unlink(ready.c_str());
+  rmdir(dir);
+  if (!started) throw std::runtime_error("openbox did not start");
+}
+
+void WindowManager::Kill() {
+  wm_.Kill(SIGKILL);
+  wm_.Wait(5s);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), {});
 }
 
 const Image& SpritePicture() {

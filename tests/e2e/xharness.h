@@ -19,7 +19,10 @@ using namespace std::chrono_literals;
 class Process {
  public:
   Process() = default;
-  Process(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+  // Starts argv[0] (searched in PATH) with the environment plus `env`;
+  // standard error goes to `stderrPath` if one is given.
+  Process(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
+          const std::string& stderrPath = {});
   Process(Process&& o) noexcept : pid_(o.pid_) { o.pid_ = -1; }
   Process& operator=(Process&& o) noexcept;
   ~Process();
@@ -59,7 +62,7 @@ struct Image {
 // The game as a player sees it.
 class Game {
  public:
-  explicit Game(XServer& x, std::vector<std::string> env = {});
+  explicit Game(XServer& x, std::vector<std::string> env = {}, const std::string& stderrPath = {});
   Window window() const { return window_; }
   Process& process() { return process_; }
   XServer& server() { return x_; }
@@ -80,6 +83,19 @@ class Game {
   Process process_;
   Window window_ = 0;
 };
+
+// Openbox on the server, ready to manage windows.
+class WindowManager {
+ public:
+  explicit WindowManager(XServer& x);
+  void Kill();
+
+ private:
+  Process wm_;
+};
+
+// The whole text of a file.
+std::string ReadFile(const std::string& path);
 
 // The decoded sprite picture, 58 x 59, as the program decodes it.
 const Image& SpritePicture();

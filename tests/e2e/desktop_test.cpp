@@ -1,0 +1,84 @@
+// The program among the desktop's parts: a window manager, and the faults a
+// desktop can have (no display, a server that dies, a window manager that dies).
+#include <gtest/gtest.h>
+
+#include "xharness.h"
+
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+using namespace e2e;
+
+namespace {
+
+testing::AssertionResult FaceAt(Game& g, int x, int y) {
+  std::string why;
+  if (g.WaitForFace(x, y, &why)) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "the face is not at " << x << "," << y << ": " << why;
+}
+
+// Where the client area lies on the screen.
+std::pair<int, int> ScreenPosition(XServer& x, Window w) {
+  int sx = 0, sy = 0;
+  Window child;
+  XTranslateCoordinates(x.dpy(), w, x.root(), 0, 0, &sx, &sy, &child);
+  return {sx, sy};
+}
+
+TEST(Desktop, AWindowManagerPlacesTheWindowAndItsCloseEndsTheProgramWithZero) {
+  XServer x;
+  WindowManager wm(x);
+  Game g(x);
+  // Managed: reparented into a frame, and placed by the window manager, not at 0,0.
+  EXPECT_TRUE(WaitFor([&] { return ScreenPosition(x, g.window()) != std::pair(0, 0); }));
+  EXPECT_TRUE(FaceAt(g, 232, 120));
+  g.Key("Right", {}, 5);
+  EXPECT_TRUE(FaceAt(g, 252, 120));
+  // Openbox takes Alt+F4 itself and sends WM_DELETE_WINDOW.
+  g.Key("F4", {"Alt_L"});
+  EXPECT_EQ(g.WaitExit(), 0);
+}
+
+TEST(Desktop, AnotherWindowManagerTakesOverAndTheGameGoesOn) {
+  XServer x;
+  auto wm = std::make_unique<WindowManager>(x);
+  Game g(x);
+  EXPECT_TRUE(FaceAt(g, 232, 120));
+  wm->Kill();
+  wm = std::make_unique<WindowManager>(x);
+  XSetInputFocus(x.dpy(), g.window(), RevertToParent, CurrentTime);
+  g.Key("Down", {}, 2);
+  EXPECT_TRUE(FaceAt(g, 232, 128));
+  g.Key("F4", {"Alt_L"});
+  EXPECT_EQ(g.WaitExit(), 0);
+}
+
+TEST(Desktop, WithoutADisplayTheProgramSaysSoAndExitsWithOne) {
+  const std::string err = testing::TempDir() + "no-display.txt";
+  Process p({SMAYLOKHOD_BINARY}, {"DISPLAY=:2999"}, err);
+  EXPECT_EQ(p.Wait(5s), 1);
+  EXPECT_NE(ReadFile(err).find("cannot open the X display \":2999\""), std::string::npos) << ReadFile(err);
+}
+
+TEST(Desktop, WhenTheServerDiesTheProgramEndsPromptlyWithAnError) {
+  const std::string err = testing::TempDir() + "server-died.txt";
+  auto x = std::make_unique<XServer>();
+  Game g(*x, {}, err);
+  EXPECT_TRUE(FaceAt(g, 232, 120));
+  x->Kill();
+  const auto code = g.WaitExit(1s);
+  ASSERT_TRUE(code.has_value()) << "still running a second after the server died";
+  EXPECT_NE(*code, 0);
+  EXPECT_NE(ReadFile(err).find("lost the connection to the X server"), std::string::npos) << ReadFile(err);
+}
+
+TEST(Desktop, AWindowKilledFromOutsideEndsTheProgram) {
+  XServer x;
+  Game g(x);
+  EXPECT_TRUE(FaceAt(g, 232, 120));
+  XKillClient(x.dpy(), g.window());  // what xkill does
+  XSync(x.dpy(), False);
+  EXPECT_TRUE(g.WaitExit(2s).has_value());
+}
+
+}  // namespace
