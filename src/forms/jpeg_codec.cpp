@@ -42,8 +42,11 @@ void SetMessage(char (&message)[kMessageSize], const char* text) {
 
 }  // namespace
 
-bool ReadHeader(const std::uint8_t* data, std::size_t size, int* width, int* height,
-                char (&message)[kMessageSize]) {
+namespace {
+
+// Reads the header and, when `out` is given, decodes the whole picture into it.
+bool Read(const std::uint8_t* data, std::size_t size, int* width, int* height, std::uint32_t* out,
+          char (&message)[kMessageSize]) {
   static_assert(kMessageSize >= JMSG_LENGTH_MAX);
   jpeg_decompress_struct cinfo;
   ErrorManager err;
@@ -55,24 +58,12 @@ bool ReadHeader(const std::uint8_t* data, std::size_t size, int* width, int* hei
   }
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
-  *width = int(cinfo.image_width);
-  *height = int(cinfo.image_height);
-  jpeg_destroy_decompress(&cinfo);
-  return true;
-}
-
-bool Decode(const std::uint8_t* data, std::size_t size, int width, int height, std::uint32_t* out,
-            char (&message)[kMessageSize]) {
-  jpeg_decompress_struct cinfo;
-  ErrorManager err;
-  Setup(cinfo, err, message);
-  jpeg_create_decompress(&cinfo);
-  if (setjmp(err.jump)) {
+  if (!out) {
+    *width = int(cinfo.image_width);
+    *height = int(cinfo.image_height);
     jpeg_destroy_decompress(&cinfo);
-    return false;
+    return true;
   }
-  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
-  jpeg_read_header(&cinfo, TRUE);
 #if defined(JCS_EXTENSIONS) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   cinfo.out_color_space = JCS_EXT_BGRX;  // bytes B,G,R,X: the word 0xXXRRGGBB
 #elif defined(JCS_EXTENSIONS)
@@ -81,20 +72,32 @@ bool Decode(const std::uint8_t* data, std::size_t size, int width, int height, s
 #error "libjpeg-turbo's colour-space extensions are required"
 #endif
   jpeg_start_decompress(&cinfo);
-  if (int(cinfo.output_width) != width || int(cinfo.output_height) != height ||
+  if (int(cinfo.output_width) != *width || int(cinfo.output_height) != *height ||
       cinfo.output_components != 4) {
     SetMessage(message, "the decoded size differs from the header's");
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
   while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = reinterpret_cast<JSAMPROW>(out + std::size_t(cinfo.output_scanline) * width);
+    JSAMPROW row = reinterpret_cast<JSAMPROW>(out + std::size_t(cinfo.output_scanline) * *width);
     jpeg_read_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
-  for (std::size_t i = 0, n = std::size_t(width) * height; i < n; ++i) out[i] &= 0x00FFFFFF;
+  for (std::size_t i = 0, n = std::size_t(*width) * *height; i < n; ++i) out[i] &= 0x00FFFFFF;
   return true;
+}
+
+}  // namespace
+
+bool ReadHeader(const std::uint8_t* data, std::size_t size, int* width, int* height,
+                char (&message)[kMessageSize]) {
+  return Read(data, size, width, height, nullptr, message);
+}
+
+bool Decode(const std::uint8_t* data, std::size_t size, int width, int height, std::uint32_t* out,
+            char (&message)[kMessageSize]) {
+  return Read(data, size, &width, &height, out, message);
 }
 
 }  // namespace forms::jpeg_codec

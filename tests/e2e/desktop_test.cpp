@@ -1,7 +1,5 @@
 // The program among the desktop's parts: a window manager, and the faults a
 // desktop can have (no display, a server that dies, a window manager that dies).
-#include <gtest/gtest.h>
-
 #include "xharness.h"
 
 #include <X11/Xutil.h>
@@ -11,11 +9,6 @@ using namespace e2e;
 
 namespace {
 
-testing::AssertionResult FaceAt(Game& g, int x, int y) {
-  std::string why;
-  if (g.WaitForFace(x, y, &why)) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "the face is not at " << x << "," << y << ": " << why;
-}
 
 // Where the client area lies on the screen.
 std::pair<int, int> ScreenPosition(XServer& x, Window w) {
@@ -31,9 +24,9 @@ TEST(Desktop, AWindowManagerPlacesTheWindowAndItsCloseEndsTheProgramWithZero) {
   Game g(x);
   // Managed: reparented into a frame, and placed by the window manager, not at 0,0.
   EXPECT_TRUE(WaitFor([&] { return ScreenPosition(x, g.window()) != std::pair(0, 0); }));
-  EXPECT_TRUE(FaceAt(g, 232, 120));
+  EXPECT_FACE(g, 232, 120);
   g.Key("Right", {}, 5);
-  EXPECT_TRUE(FaceAt(g, 252, 120));
+  EXPECT_FACE(g, 252, 120);
   // Openbox takes Alt+F4 itself and sends WM_DELETE_WINDOW.
   g.Key("F4", {"Alt_L"});
   EXPECT_EQ(g.WaitExit(), 0);
@@ -43,12 +36,12 @@ TEST(Desktop, AnotherWindowManagerTakesOverAndTheGameGoesOn) {
   XServer x;
   auto wm = std::make_unique<WindowManager>(x);
   Game g(x);
-  EXPECT_TRUE(FaceAt(g, 232, 120));
+  EXPECT_FACE(g, 232, 120);
   wm->Kill();
   wm = std::make_unique<WindowManager>(x);
   XSetInputFocus(x.dpy(), g.window(), RevertToParent, CurrentTime);
   g.Key("Down", {}, 2);
-  EXPECT_TRUE(FaceAt(g, 232, 128));
+  EXPECT_FACE(g, 232, 128);
   g.Key("F4", {"Alt_L"});
   EXPECT_EQ(g.WaitExit(), 0);
 }
@@ -64,7 +57,7 @@ TEST(Desktop, WhenTheServerDiesTheProgramEndsPromptlyWithAnError) {
   const std::string err = testing::TempDir() + "server-died.txt";
   auto x = std::make_unique<XServer>();
   Game g(*x, {}, err);
-  EXPECT_TRUE(FaceAt(g, 232, 120));
+  EXPECT_FACE(g, 232, 120);
   x->Kill();
   const auto code = g.WaitExit(1s);
   ASSERT_TRUE(code.has_value()) << "still running a second after the server died";
@@ -75,7 +68,7 @@ TEST(Desktop, WhenTheServerDiesTheProgramEndsPromptlyWithAnError) {
 TEST(Desktop, AWindowKilledFromOutsideEndsTheProgram) {
   XServer x;
   Game g(x);
-  EXPECT_TRUE(FaceAt(g, 232, 120));
+  EXPECT_FACE(g, 232, 120);
   XKillClient(x.dpy(), g.window());  // what xkill does
   XSync(x.dpy(), False);
   EXPECT_TRUE(g.WaitExit(2s).has_value());

@@ -1,7 +1,4 @@
 // The real program on a real X server: what a player sees and does.
-// GoogleTest first: Xlib's macros (None, Bool) would break its headers.
-#include <gtest/gtest.h>
-
 #include <thread>
 
 #include "xharness.h"
@@ -15,13 +12,6 @@
 using namespace e2e;
 
 namespace {
-
-testing::AssertionResult FaceAt(Game& g, int x, int y) {
-  std::string why;
-  if (g.WaitForFace(x, y, &why)) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "the face is not at " << x << "," << y << ": " << why;
-}
-#define EXPECT_FACE(game, x, y) EXPECT_TRUE(FaceAt((game), (x), (y)))
 
 const char kTitle[] = "\xD0\xA1\xD0\xBC\xD0\xB0\xD0\xB9\xD0\xBB\xD0\xBE\xD1\x85\xD0\xBE\xD0\xB4";  // Смайлоход
 
@@ -147,13 +137,16 @@ TEST(Game, HoldingAKeyMovesTheFaceByAutoRepeat) {
   std::this_thread::sleep_for(400ms);
   XTestFakeKeyEvent(x.dpy(), code, False, 0);
   XSync(x.dpy(), False);
-  // Some steps beyond the first; where exactly depends on the timing.
+  // Some steps beyond the first; how many depends on the timing. The face
+  // stands on a row of its own: find where it came to rest.
+  int left = 0;
   const bool moved = WaitFor([&] {
-    for (int left = 240; left <= 232 + 4 * 100; left += 4)
-      if (Compare(g.Grab(), ExpectedFrame(562, 387, left, 120)).empty()) return true;
+    const Image got = g.Grab();
+    for (left = 240; left <= 232 + 4 * 100; left += 4)
+      if (Compare(got, ExpectedFrame(got.width, got.height, left, 120)).empty()) return true;
     return false;
   });
-  EXPECT_TRUE(moved);
+  EXPECT_TRUE(moved) << "the face did not come to rest two or more steps to the right";
 }
 
 TEST(Game, ResizingKeepsTheFaceWhereItIsAndRevealsWhatWasBeyond) {
@@ -187,15 +180,14 @@ TEST(Game, AtTheDensityOf120TheLayoutScales) {
   XServer x(120);
   x.SetXftDpi(120);
   Game g(x, {"FONTCONFIG_FILE=" + conf});
-  std::string why;
-  const bool ok = WaitFor([&] {
-    const Image got = g.Grab();
-    why = Compare(got, ExpectedFrame(692, 476, 286, 148, 70));
-    return why.empty();
-  });
-  EXPECT_TRUE(ok) << why;
+  XWindowAttributes a;
+  XGetWindowAttributes(x.dpy(), g.window(), &a);
+  EXPECT_EQ(a.width, 692);
+  EXPECT_EQ(a.height, 476);
+  // The control is 70 x 70 there, the picture still 58 x 59 at its corner.
+  EXPECT_FACE_IN(g, 286, 148, 70);
   g.Key("Right");
-  EXPECT_TRUE(WaitFor([&] { return Compare(g.Grab(), ExpectedFrame(692, 476, 290, 148, 70)).empty(); }));
+  EXPECT_FACE_IN(g, 290, 148, 70);
 }
 
 }  // namespace

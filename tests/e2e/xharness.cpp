@@ -177,11 +177,11 @@ Image Game::Grab() const {
   return img;
 }
 
-bool Game::WaitForFace(int x, int y, std::string* why, std::chrono::milliseconds timeout) {
+bool Game::WaitForFace(int x, int y, std::string* why, int controlSize, std::chrono::milliseconds timeout) {
   std::string diff;
   const bool ok = WaitFor([&] {
     const Image got = Grab();
-    diff = Compare(got, ExpectedFrame(got.width, got.height, x, y));
+    diff = Compare(got, ExpectedFrame(got.width, got.height, x, y, controlSize));
     return diff.empty();
   }, timeout);
   if (why) *why = diff;
@@ -234,6 +234,12 @@ void WindowManager::Kill() {
 std::string ReadFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(f)), {});
+}
+
+testing::AssertionResult FaceAt(Game& g, int x, int y, int controlSize) {
+  std::string why;
+  if (g.WaitForFace(x, y, &why, controlSize)) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "the face is not at " << x << "," << y << ": " << why;
 }
 
 const Image& SpritePicture() {

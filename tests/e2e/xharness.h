@@ -1,6 +1,9 @@
 // End-to-end harness: a private Xvfb per test, the real game binary started
 // on it, keys injected through XTest, and the window's pixels read back.
 #pragma once
+// GoogleTest first: Xlib's macros (None, Bool) would break its headers.
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 #include <sys/types.h>
 
@@ -71,8 +74,9 @@ class Game {
   void KeyCode(int keycode, int times = 1);
   Image Grab() const;
   // Waits until the client area shows the face with its top-left at x, y
-  // (clipped to 57 x 57) on white; returns false with a description if not.
-  bool WaitForFace(int x, int y, std::string* why = nullptr, std::chrono::milliseconds timeout = 5s);
+  // (clipped to the control's size) on white; returns false with a description if not.
+  bool WaitForFace(int x, int y, std::string* why = nullptr, int controlSize = 57,
+                   std::chrono::milliseconds timeout = 5s);
   std::string Property(const char* name, const char* type) const;
   std::vector<long> CardinalProperty(const char* name) const;
   // Waits for the program to end; its exit code.
@@ -115,6 +119,11 @@ bool WaitFor(Pred pred, std::chrono::milliseconds timeout = 5s) {
   }
   return true;
 }
+
+// For EXPECT_TRUE: the client area comes to show the face at x, y.
+testing::AssertionResult FaceAt(Game& g, int x, int y, int controlSize = 57);
+#define EXPECT_FACE(game, x, y) EXPECT_TRUE(::e2e::FaceAt((game), (x), (y)))
+#define EXPECT_FACE_IN(game, x, y, size) EXPECT_TRUE(::e2e::FaceAt((game), (x), (y), (size)))
 
 Window FindWindowByClass(Display* dpy, Window root, const char* resName);
 
