@@ -1,0 +1,27 @@
+# The 32-bit Windows program, included by src/CMakeLists.txt when the build
+# is configured with cmake/mingw-i686.cmake: window/main.cpp, the game, the
+# forms layer and the Win32 backend, with its resources made by windres.
+enable_language(RC)
+
+file(GLOB win32_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/*.cpp")
+# Objects, not an archive: forms calls OpenPlatform and the resource functions
+# that these define, and an archive after forms on the link line would not be
+# searched again.
+add_library(forms_win32 OBJECT ${win32_sources})
+target_link_libraries(forms_win32 PUBLIC forms user32 gdi32)
+# Only what XP already has: no newer API sneaks in by accident.
+target_compile_definitions(forms_win32 PUBLIC _WIN32_WINNT=0x0501 WINVER=0x0501)
+
+set(smaylokhod_ico "${SMAYLOKHOD_ASSETS_DIR}/smaylokhod.ico")
+set(smaylokhod_manifest "${PROJECT_SOURCE_DIR}/assets/smaylokhod.manifest")
+set(smaylokhod_rc "${CMAKE_CURRENT_BINARY_DIR}/smaylokhod.rc")
+configure_file("${CMAKE_CURRENT_LIST_DIR}/smaylokhod.rc.in" "${smaylokhod_rc}" @ONLY)
+# windres reads these files itself; CMake does not scan .rc files for them.
+set_source_files_properties("${smaylokhod_rc}" PROPERTIES
+  OBJECT_DEPENDS "${smaylokhod_ico};${smaylokhod_manifest};${form5_desc}")
+
+# WIN32: the GUI subsystem, which mingw's g++ links with -mwindows.
+add_executable(smaylokhod WIN32 window/main.cpp "${smaylokhod_rc}")
+target_link_libraries(smaylokhod PRIVATE game forms_win32)
+set_target_properties(smaylokhod PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+target_link_options(smaylokhod PRIVATE $<$<CONFIG:Release>:-s>)  # a shipped exe needs no symbols
