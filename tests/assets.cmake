@@ -1,0 +1,4 @@
+# The committed artwork, checked as files, and the icon reader on it and on
+# damaged streams.
+smaylokhod_unit_test(icon_test icon_test.cpp)
+smaylokhod_unit_test(sprite_file_test sprite_file_test.cpp)
