@@ -30,10 +30,12 @@ const std::array<Samples, 64>& Basis() {
   return basis;
 }
 
-// Weights: the targets must land on neutral; the face may shift a little.
+// The targets must land on neutral (within kAim they cost nothing); the
+// face's samples may shift a little. kMargin: of the 0.5 that rounding
+// allows, room is left for libjpeg's integer IDCT differing from this model.
 constexpr double kKeepWeight = 0.01;
 constexpr double kAim = 0.15;
-constexpr double kMargin = 0.3;  // of the 0.5 that rounding allows, leave room for the integer IDCT
+constexpr double kMargin = 0.3;
 
 double Cost(const Samples& s, const Samples& before, const std::array<Kind, 64>& kind) {
   double e = 0;
@@ -45,7 +47,7 @@ double Cost(const Samples& s, const Samples& before, const std::array<Kind, 64>&
 }
 
 // Integer descent: one quantisation step on one coefficient, or on two at
-// once where single steps are stuck (the lattice is coarse at lower quality).
+// once where single steps are stuck.
 bool FixBlock(JCOEF* coef, const UINT16* quant, const std::array<Kind, 64>& kind) {
   const auto& basis = Basis();
   Samples s{};  // level-shifted: 0 is neutral chroma

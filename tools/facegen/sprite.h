@@ -10,7 +10,9 @@ namespace facegen {
 constexpr int kSpriteWidth = 58, kSpriteHeight = 59;
 constexpr int kFaceLeft = 4, kFaceTop = 3, kFaceSize = 50;
 
-// Encodes `sprite` through libjpeg with the JFIF, EXIF and XMP blocks.
+// Encodes `sprite` through libjpeg (luma and chroma tables at their own
+// quality), neutralises the edge chroma, and writes the JFIF, EXIF and XMP
+// blocks. Throws if the edge cannot be made neutral.
 std::vector<std::uint8_t> EncodeSprite(const Image& sprite, int quality, int chromaQuality);
 
 // Decodes `jpeg` with libjpeg's default settings into RGB bytes.
