@@ -75,3 +75,36 @@ TEST(Desktop, AWindowKilledFromOutsideEndsTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Desktop, TheProgramAnswersTheWindowManagersPing) {
+  XServer x;
+  Game g(x);
+  Display* d = x.dpy();
+  XSelectInput(d, x.root(), SubstructureNotifyMask);
+  const Atom protocols = XInternAtom(d, "WM_PROTOCOLS", False), ping = XInternAtom(d, "_NET_WM_PING", False);
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = g.window();
+  ev.xclient.message_type = protocols;
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = long(ping);
+  ev.xclient.data.l[1] = 4242;  // the timestamp, echoed back
+  ev.xclient.data.l[2] = long(g.window());
+  XSendEvent(d, g.window(), False, NoEventMask, &ev);
+  XSync(d, False);
+  bool answered = false;
+  WaitFor([&] {
+    while (XPending(d)) {
+      XEvent reply;
+      XNextEvent(d, &reply);
+      answered |= reply.type == ClientMessage && reply.xclient.window == x.root() &&
+                  Atom(reply.xclient.data.l[0]) == ping && reply.xclient.data.l[1] == 4242;
+    }
+    return answered;
+  });
+  EXPECT_TRUE(answered);
+}
+
+}  // namespace
