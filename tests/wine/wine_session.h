@@ -1,0 +1,40 @@
+// The Windows program under Wine, on the test's own Xvfb without a window
+// manager. The Wine prefix is made once in the build tree and shared; tests
+// that use it run one at a time (ctest's RESOURCE_LOCK), since each ends the
+// prefix's wineserver when it is done.
+#pragma once
+// The harness first: it brings GoogleTest in before Xlib's macros.
+#include "xharness.h"
+
+#include <string>
+#include <vector>
+
+namespace wine {
+
+// The prefix, made by `wineboot -i` on first use; the seconds that took, or
+// 0 if it was already there.
+const std::string& Prefix(double* setupSeconds = nullptr);
+// The environment Wine runs in: a 32-bit prefix, quiet, without Mono or Gecko.
+std::vector<std::string> Environment(const e2e::XServer& x);
+
+class Session {
+ public:
+  explicit Session(e2e::XServer& x);
+  ~Session();  // wineserver -k: nothing of this test lives on
+  Window window() const { return window_; }
+  e2e::Process& process() { return process_; }
+
+  // Presses and releases each keysym in turn, with the modifiers held.
+  void Keys(const std::vector<std::string>& keysyms, const std::vector<std::string>& modifiers = {});
+  e2e::Image Grab() const;
+  // The face, at x, y, on the white client area (empty if so, else how not).
+  std::string FaceAt(int x, int y);
+  std::string Utf8Property(const char* name) const;
+
+ private:
+  e2e::XServer& x_;
+  e2e::Process process_;
+  Window window_ = 0;
+};
+
+}  // namespace wine
