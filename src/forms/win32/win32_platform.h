@@ -1,9 +1,10 @@
 // The Win32 backend, on USER32 and GDI32.
 //
-// Targets: 32-bit Windows (XP and later) and Wine, built with mingw-w64.
-// Cannot: draw at more than the system's 96 dpi (the process is not DPI-aware,
-// so a denser screen is scaled by the system); show anything in colours other
-// than 32-bit BGRX DIBs.
+// Targets: 32-bit Windows and Wine, built with mingw-w64; only calls that
+// Windows XP already had.
+// Cannot: follow a screen denser than 96 dpi itself (the process is not
+// DPI-aware, so Windows scales its window up); take mouse input (the game
+// needs none).
 // Depends on: USER32, GDI32 and KERNEL32 only; the icon, the manifest and the
 // window descriptions are PE resources (smaylokhod.rc).
 //
