@@ -1,0 +1,106 @@
+# Install rules and packages. On Linux: the game with its desktop entry, theme
+# icons, AppStream metadata and screenshot, manual page and copyright, and a
+# .deb through CPack. For Windows: a zip of the exe, a README and the license.
+# Destinations are relative, so `cmake --install --prefix` and DESTDIR work.
+set(pkg_src "${PROJECT_SOURCE_DIR}/packaging")
+set(pkg_out "${PROJECT_BINARY_DIR}/packaging")
+
+set(CPACK_PACKAGE_NAME smaylokhod)
+set(CPACK_PACKAGE_VENDOR "The Smaylokhod developers")
+# Debian's synopsis form: no leading article, no full stop.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "smiling face to move around a window with the arrow keys")
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/")
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+if(WIN32)
+  # Unpacked anywhere and run from there: everything sits beside the exe.
+  configure_file("${pkg_src}/README-windows.txt.in" "${pkg_out}/README.txt" @ONLY NEWLINE_STYLE CRLF)
+  configure_file("${PROJECT_SOURCE_DIR}/LICENSE" "${pkg_out}/LICENSE.txt" @ONLY NEWLINE_STYLE CRLF)
+  install(TARGETS smaylokhod RUNTIME DESTINATION .)
+  install(FILES "${pkg_out}/README.txt" "${pkg_out}/LICENSE.txt" DESTINATION .)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME "smaylokhod-${PROJECT_VERSION}-win32")
+  include(CPack)
+  return()
+endif()
+
+include("${pkg_src}/settings.cmake")
+set(app_id "${SMAYLOKHOD_APP_ID}")
+# Imported targets are seen only where they were found, and src/ found these.
+find_package(PNG REQUIRED)
+find_package(X11 REQUIRED)
+
+install(TARGETS smaylokhod RUNTIME DESTINATION "${SMAYLOKHOD_INSTALL_GAMESDIR}")
+install(FILES "${PROJECT_SOURCE_DIR}/assets/${app_id}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+install(FILES "${pkg_src}/${app_id}.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+install(FILES "${pkg_src}/copyright" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+
+# The theme icons, cut out of the application icon that the program carries.
+# The artwork generator's PNG writer serves the host tools here too.
+add_library(smaylokhod_png_out OBJECT "${PROJECT_SOURCE_DIR}/tools/facegen/png_out.cpp")
+target_include_directories(smaylokhod_png_out PUBLIC "${PROJECT_SOURCE_DIR}/tools")
+target_link_libraries(smaylokhod_png_out PUBLIC PNG::PNG)
+add_executable(ico2png "${PROJECT_SOURCE_DIR}/tools/ico2png.cpp")
+target_link_libraries(ico2png PRIVATE forms smaylokhod_png_out)
+set(ico "${SMAYLOKHOD_ASSETS_DIR}/smaylokhod.ico")
+set(icon_pngs)
+foreach(size IN LISTS SMAYLOKHOD_ICON_SIZES)
+  list(APPEND icon_pngs "${pkg_out}/icons/${size}x${size}.png")
+  install(FILES "${pkg_out}/icons/${size}x${size}.png" RENAME "${app_id}.png"
+          DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps")
+endforeach()
+add_custom_command(OUTPUT ${icon_pngs}
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${pkg_out}/icons"
+  COMMAND ico2png "${ico}" "${pkg_out}/icons" ${SMAYLOKHOD_ICON_SIZES}
+  DEPENDS ico2png "${ico}"
+  COMMENT "Writing the theme icons" VERBATIM)
+add_custom_target(smaylokhod_icons ALL DEPENDS ${icon_pngs})
+
+# The screenshot the AppStream metadata shows: the built game, under Xvfb.
+if(SMAYLOKHOD_SCREENSHOT)
+  add_executable(screenshot "${PROJECT_SOURCE_DIR}/tools/screenshot.cpp")
+  target_link_libraries(screenshot PRIVATE X11::X11 smaylokhod_png_out)
+  set(shot "${pkg_out}/screenshots/main.png")
+  add_custom_command(OUTPUT "${shot}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${pkg_out}/screenshots"
+    COMMAND screenshot "$<TARGET_FILE:smaylokhod>" "${shot}"
+    DEPENDS screenshot smaylokhod
+    COMMENT "Taking the screenshot under Xvfb" VERBATIM)
+  add_custom_target(smaylokhod_screenshot ALL DEPENDS "${shot}")
+  install(FILES "${shot}" DESTINATION "${CMAKE_INSTALL_DATADIR}/${app_id}/screenshots")
+endif()
+
+# Debian wants these compressed with gzip -9n: no name, no time stamp, so the
+# package is the same whenever it is built.
+find_program(SMAYLOKHOD_GZIP gzip REQUIRED)
+configure_file("${pkg_src}/smaylokhod.6.in" "${pkg_out}/smaylokhod.6" @ONLY)
+configure_file("${pkg_src}/changelog.Debian" "${pkg_out}/changelog.Debian" COPYONLY)
+add_custom_command(OUTPUT "${pkg_out}/smaylokhod.6.gz" "${pkg_out}/changelog.Debian.gz"
+  COMMAND "${SMAYLOKHOD_GZIP}" -9nkf "${pkg_out}/smaylokhod.6" "${pkg_out}/changelog.Debian"
+  DEPENDS "${pkg_out}/smaylokhod.6" "${pkg_out}/changelog.Debian"
+  COMMENT "Compressing the manual page and the Debian changelog" VERBATIM)
+add_custom_target(smaylokhod_docs ALL DEPENDS "${pkg_out}/smaylokhod.6.gz" "${pkg_out}/changelog.Debian.gz")
+install(FILES "${pkg_out}/smaylokhod.6.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
+# Only the .deb carries Debian's changelog.
+install(FILES "${pkg_out}/changelog.Debian.gz" DESTINATION "${CMAKE_INSTALL_DOCDIR}"
+        COMPONENT debian EXCLUDE_FROM_ALL)
+
+# The .deb: one package of the default component and the Debian one.
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL Unspecified debian)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+# Lines under 80 columns, as Debian's description field wants them.
+set(CPACK_PACKAGE_DESCRIPTION "A white window with a smiling face in it. Each press of an arrow key
+moves the face four pixels in that direction. There are no walls: the face
+may leave the window and come back. Close the window to end the game.")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Smaylokhod developers <smaylokhod@example.org>")
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
