@@ -1,0 +1,45 @@
+# The packages (label package): the desktop entry and the AppStream metadata
+# validated, an install into a scratch DESTDIR checked file by file, the
+# installed program run under Xvfb, and the .deb built and put through lintian.
+include("${PROJECT_SOURCE_DIR}/packaging/settings.cmake")
+find_package(PNG REQUIRED)
+set(pkg_tests "${CMAKE_CURRENT_SOURCE_DIR}/packaging")
+set(pkg_work "${CMAKE_CURRENT_BINARY_DIR}/packaging")
+set(destdir "${pkg_work}/destdir")
+
+if(SMAYLOKHOD_SCREENSHOT)
+  set(screenshot_file "${CMAKE_INSTALL_DATADIR}/${SMAYLOKHOD_APP_ID}/screenshots/main.png")
+else()
+  set(screenshot_file "")
+endif()
+configure_file("${pkg_tests}/installed-files.txt.in" "${pkg_work}/installed-files.txt" @ONLY)
+
+add_test(NAME package.desktop_entry
+         COMMAND desktop-file-validate "${PROJECT_SOURCE_DIR}/assets/${SMAYLOKHOD_APP_ID}.desktop")
+add_test(NAME package.metainfo COMMAND appstreamcli validate --no-net --strict --explain
+         "${PROJECT_SOURCE_DIR}/packaging/${SMAYLOKHOD_APP_ID}.metainfo.xml")
+add_test(NAME package.install
+         COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DDESTDIR=${destdir}
+                 -DLIST=${pkg_work}/installed-files.txt -P "${pkg_tests}/check_install.cmake")
+set_tests_properties(package.install PROPERTIES FIXTURES_SETUP package_tree)
+add_test(NAME package.deb
+         COMMAND "${pkg_tests}/check_deb.sh" "${PROJECT_BINARY_DIR}" "${pkg_work}/deb"
+                 "${pkg_work}/installed-files.txt" "${PROJECT_SOURCE_DIR}")
+set_tests_properties(package.desktop_entry package.metainfo package.install package.deb
+                     PROPERTIES LABELS package TIMEOUT 300)
+
+add_executable(installed_tests packaging/installed_test.cpp e2e/xharness.cpp)
+target_link_libraries(installed_tests PRIVATE forms X11::X11 X11::Xtst PNG::PNG GTest::gtest_main)
+if(SMAYLOKHOD_SCREENSHOT)
+  set(screenshot_made 1)
+else()
+  set(screenshot_made 0)
+endif()
+target_compile_definitions(installed_tests PRIVATE
+  SMAYLOKHOD_BINARY="${destdir}/usr/${SMAYLOKHOD_INSTALL_GAMESDIR}/smaylokhod"
+  SMAYLOKHOD_INSTALL_DATA="${destdir}/usr/${CMAKE_INSTALL_DATADIR}/"
+  SMAYLOKHOD_APP_ID="${SMAYLOKHOD_APP_ID}"
+  SMAYLOKHOD_SCREENSHOT=${screenshot_made}
+  SMAYLOKHOD_ASSETS_DIR="${SMAYLOKHOD_ASSETS_DIR}/")
+gtest_discover_tests(installed_tests DISCOVERY_MODE PRE_TEST
+                     PROPERTIES LABELS package TIMEOUT 120 FIXTURES_REQUIRED package_tree)

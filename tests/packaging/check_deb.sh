@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds the .deb with CPack and checks it: its control fields, its name, its
+# version against changelog.Debian and the AppStream release, its files
+# against the install list, and lintian, which must report no error (E:).
+# Usage: check_deb.sh BUILD_DIR OUT_DIR FILE_LIST SOURCE_DIR
+set -euo pipefail
+build=$1 out=$2 list=$3 src=$4
+
+rm -rf "$out"
+mkdir -p "$out"
+if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >"$out/cpack.log" 2>&1; then
+  cat "$out/cpack.log"
+  exit 1
+fi
+debs=("$out"/*.deb)
+[[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || { echo "check_deb: want one .deb in $out, got: ${debs[*]}" >&2; exit 1; }
+deb=${debs[0]}
+
+status=0
+fail() { echo "check_deb: $*" >&2; status=1; }
+field() { dpkg-deb -f "$deb" "$1"; }
+
+version=$(dpkg-parsechangelog -l "$src/packaging/changelog.Debian" -S Version)
+[[ $(field Package) == smaylokhod ]] || fail "Package is '$(field Package)'"
+[[ $(field Version) == "$version" ]] || fail "Version $(field Version), but changelog.Debian says $version"
+grep -q "<release version=\"${version%-*}\"" "$src/packaging/"*.metainfo.xml ||
+  fail "the AppStream metadata has no release ${version%-*}"
+[[ $(field Section) == games ]] || fail "Section is '$(field Section)'"
+[[ -n $(field Maintainer) && -n $(field Description) ]] || fail "no Maintainer or Description"
+# shlibdeps found the libraries the program links against.
+depends=$(field Depends | tr ',' '\n' | awk '{ print $1 }')
+for lib in libc6 libx11-6 libpng16-16; do
+  grep -qx "$lib" <<<"$depends" || fail "Depends lacks $lib: $(field Depends)"
+done
+want_name=smaylokhod_${version}_$(dpkg --print-architecture).deb
+[[ $(basename "$deb") == "$want_name" ]] || fail "file name $(basename "$deb"), want $want_name"
+
+files=$(dpkg-deb -c "$deb" | awk '$1 ~ /^-/ { sub(/^\.\//, "", $6); print $6 }' | sort)
+listed=$({ grep . "$list" | sed 's|^|usr/|'; echo usr/share/doc/smaylokhod/changelog.Debian.gz; } | sort)
+diff <(echo "$listed") <(echo "$files") >"$out/files.diff" || { fail "files differ (< listed, > in the .deb):"; cat "$out/files.diff"; }
+
+# lintian exits 1 for tags it counts as failures and 2 when it cannot run.
+rc=0
+lintian --no-tag-display-limit "$deb" >"$out/lintian.txt" 2>"$out/lintian.err" || rc=$?
+cat "$out/lintian.txt"
+((rc < 2)) || { cat "$out/lintian.err"; fail "lintian did not run (exit $rc)"; }
+! grep -q '^E:' "$out/lintian.txt" || fail "lintian reports errors"
+exit $status

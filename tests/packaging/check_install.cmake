@@ -1,0 +1,38 @@
+# Installs the build into a scratch DESTDIR under the prefix /usr and checks
+# that exactly the listed files arrive, nothing missing and nothing more.
+# cmake -DBUILD_DIR=... -DDESTDIR=... -DLIST=... -P check_install.cmake
+cmake_minimum_required(VERSION 3.25)
+file(REMOVE_RECURSE "${DESTDIR}")
+set(ENV{DESTDIR} "${DESTDIR}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix /usr
+                RESULT_VARIABLE rc OUTPUT_VARIABLE log ERROR_VARIABLE log)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed:\n${log}")
+endif()
+
+file(STRINGS "${LIST}" listed REGEX ".")
+set(want)
+foreach(f IN LISTS listed)
+  list(APPEND want "usr/${f}")
+endforeach()
+file(GLOB_RECURSE got LIST_DIRECTORIES false RELATIVE "${DESTDIR}" "${DESTDIR}/*")
+
+set(missing)
+foreach(f IN LISTS want)
+  if(NOT f IN_LIST got)
+    list(APPEND missing "${f}")
+  endif()
+endforeach()
+set(extra)
+foreach(f IN LISTS got)
+  if(NOT f IN_LIST want)
+    list(APPEND extra "${f}")
+  endif()
+endforeach()
+if(missing OR extra)
+  list(JOIN missing "\n  " missing)
+  list(JOIN extra "\n  " extra)
+  message(FATAL_ERROR "the install differs from ${LIST}\nmissing:\n  ${missing}\nunexpected:\n  ${extra}")
+endif()
+list(LENGTH got n)
+message(STATUS "${n} files installed as listed")
