@@ -48,6 +48,9 @@ int FontconfigTextHeight(const TFontSpec& font) {
     FT_Done_FreeType(library);
   }
   FcPatternDestroy(match);
+  // The form is measured once, when it is created: give back the
+  // configuration and the font caches rather than keep them mapped.
+  FcFini();
   return height;
 }
 

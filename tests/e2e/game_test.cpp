@@ -42,8 +42,10 @@ TEST(Game, OpensItsWindowWithTitleClientAreaIconAndFace) {
   XFree(cls.res_class);
   EXPECT_EQ(g.CardinalProperty("_NET_WM_PID"), std::vector<long>{long(g.process().pid())});
   EXPECT_FALSE(g.Property("WM_CLIENT_MACHINE", "STRING").empty());
-  // No window manager here: the icon property is the program's alone.
-  const std::vector<long> icon = g.CardinalProperty("_NET_WM_ICON");
+  // No window manager here: the icon property is the program's alone. It
+  // follows the first frame.
+  std::vector<long> icon;
+  EXPECT_TRUE(WaitFor([&] { return !(icon = g.CardinalProperty("_NET_WM_ICON")).empty(); }));
   std::vector<long> sizes;
   for (std::size_t i = 0; i + 1 < icon.size(); i += 2 + std::size_t(icon[i] * icon[i + 1])) {
     EXPECT_EQ(icon[i], icon[i + 1]);

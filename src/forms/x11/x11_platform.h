@@ -81,6 +81,7 @@ class X11Window : public TPlatformWindow {
   GC gc_ = nullptr;
   int width_, height_;
   bool paintRequested_ = false;
+  bool iconPending_ = true;
   bool destroyed_ = false;  // destroyed by someone else
 };
 

@@ -30,7 +30,6 @@ X11Window::X11Window(X11Platform& platform, TForm& form, const TWindowParams& pa
                           CWBackPixel | CWBitGravity | CWEventMask, &a);
   gc_ = XCreateGC(dpy, window_, 0, nullptr);
   SetProperties(params);
-  SetIcon();
   platform_.windows_.push_back(this);
 }
 
@@ -133,7 +132,17 @@ void X11Window::Present(const TRect& area, const std::uint32_t* pixels, int stri
             unsigned(image.height));
 }
 
-void X11Window::EndPaint() { XFlush(platform_.dpy_); }
+void X11Window::EndPaint() {
+  XFlush(platform_.dpy_);
+  // The icon follows the first frame: decoding it and sending its 69,706
+  // values takes longer than the whole first paint, and window managers
+  // take a new icon at any time.
+  if (iconPending_) {
+    iconPending_ = false;
+    SetIcon();
+    XFlush(platform_.dpy_);
+  }
+}
 
 void X11Window::DefaultKeyDown(Word key, TShiftState shift) {
   // A window manager takes Alt+F4 itself and sends WM_DELETE_WINDOW; without
