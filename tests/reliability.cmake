@@ -1,0 +1,52 @@
+# Reliability: the sanitizers' options at run time, floods of keys, the
+# program's hardening, what it touches besides the display, and the fuzzers
+# of its readers.
+
+if(SMAYLOKHOD_SANITIZE)
+  # A leak at the end of a run is a failure (exit code 23, which no run of
+  # the game gives otherwise), in the tests and in the game they start.
+  set(SMAYLOKHOD_ASAN_OPTIONS "detect_leaks=1:exitcode=23:fast_unwind_on_malloc=0:check_initialization_order=1")
+  set(SMAYLOKHOD_LSAN_OPTIONS "suppressions=${CMAKE_CURRENT_SOURCE_DIR}/reliability/lsan.supp:print_suppressions=0")
+  set(SMAYLOKHOD_UBSAN_OPTIONS "print_stacktrace=1:halt_on_error=1")
+  configure_file(reliability/sanitizer_environment.cmake.in sanitizer_environment.cmake @ONLY)
+  # After the GoogleTest include files that define the test lists.
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${CMAKE_CURRENT_BINARY_DIR}/sanitizer_environment.cmake")
+endif()
+
+# A million keys on the headless backend: about a second under the sanitizers.
+smaylokhod_unit_test(reliability_unit_tests reliability/flood_test.cpp)
+
+# reliability_e2e_test(<name> <program> <sources...>): the end-to-end harness
+# starting <program> as the game.
+find_package(X11 REQUIRED)
+if(NOT X11_Xdamage_FOUND)
+  message(FATAL_ERROR "XDamage is needed to count the paints (tools/install-deps test)")
+endif()
+function(reliability_e2e_test name program)
+  add_executable(${name} e2e/xharness.cpp ${ARGN})
+  target_link_libraries(${name} PRIVATE forms X11::X11 X11::Xtst X11::Xdamage GTest::gtest_main)
+  target_include_directories(${name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
+  target_compile_definitions(${name} PRIVATE SMAYLOKHOD_BINARY="${program}"
+                             SMAYLOKHOD_ASSETS_DIR="${SMAYLOKHOD_ASSETS_DIR}/")
+  add_dependencies(${name} smaylokhod)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS e2e TIMEOUT 120)
+endfunction()
+
+reliability_e2e_test(burst_tests "$<TARGET_FILE:smaylokhod>" reliability/burst_test.cpp)
+
+# The game under strace: file, network and process calls, its own and any
+# child's, to the file the test names.
+find_program(STRACE strace REQUIRED)
+set(traced_game "${CMAKE_CURRENT_BINARY_DIR}/traced-smaylokhod")
+file(GENERATE OUTPUT "${traced_game}" CONTENT
+"#!/bin/sh
+exec '${STRACE}' -f -qq -s 4096 -e trace=%file,%network,%process -o \"$SMAYLOKHOD_TRACE\" -- '$<TARGET_FILE:smaylokhod>'
+" FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+reliability_e2e_test(trace_tests "${traced_game}" reliability/trace_test.cpp)
+
+# The hardened program, as readelf sees it.
+if(NOT SMAYLOKHOD_SANITIZE AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  add_test(NAME Hardening.TheProgramIsHardened
+           COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/reliability/check-hardening" "$<TARGET_FILE:smaylokhod>")
+  set_tests_properties(Hardening.TheProgramIsHardened PROPERTIES LABELS hardening SKIP_RETURN_CODE 77)
+endif()
