@@ -4,8 +4,13 @@
 // font's OS/2 table (usWinAscent, usWinDescent) and rounded on its own, which
 // is how the Windows desktop derives a font's tmHeight. (FreeType's rounded
 // ascender and descender would give 14 for DejaVu Sans at 11 px, not 13.)
+//
+// fontconfig and FreeType are loaded for this one measurement, made when the
+// form is created, and unloaded after it: the running game keeps none of
+// their pages (about 1.3 MB) and maps five libraries fewer.
 #include "forms/fontmetrics.h"
 
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -14,9 +19,50 @@
 #include "forms/types.h"
 
 namespace forms {
+namespace {
 
-int FontconfigTextHeight(const TFontSpec& font) {
-  if (!FcInit()) return 0;
+class Library {
+ public:
+  explicit Library(const char* soname) : handle_(dlopen(soname, RTLD_NOW | RTLD_LOCAL)) {}
+  ~Library() {
+    if (handle_) dlclose(handle_);
+  }
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+  void* Symbol(const char* name) {
+    void* p = handle_ ? dlsym(handle_, name) : nullptr;
+    missing_ |= p == nullptr;
+    return p;
+  }
+  bool Complete() const { return handle_ && !missing_; }
+
+ private:
+  void* handle_;
+  bool missing_ = false;
+};
+
+// The functions used, looked up by their own names and types.
+#define FORMS_BIND(lib, fn) const auto fn = reinterpret_cast<decltype(&::fn)>(lib.Symbol(#fn))
+
+int Measure(Library& fc, Library& ft, const TFontSpec& font) {
+  FORMS_BIND(fc, FcInit);
+  FORMS_BIND(fc, FcFini);
+  FORMS_BIND(fc, FcPatternCreate);
+  FORMS_BIND(fc, FcPatternDestroy);
+  FORMS_BIND(fc, FcPatternAddString);
+  FORMS_BIND(fc, FcPatternAddDouble);
+  FORMS_BIND(fc, FcPatternGetString);
+  FORMS_BIND(fc, FcPatternGetInteger);
+  FORMS_BIND(fc, FcConfigSubstitute);
+  FORMS_BIND(fc, FcDefaultSubstitute);
+  FORMS_BIND(fc, FcFontMatch);
+  FORMS_BIND(ft, FT_Init_FreeType);
+  FORMS_BIND(ft, FT_Done_FreeType);
+  FORMS_BIND(ft, FT_New_Face);
+  FORMS_BIND(ft, FT_Done_Face);
+  FORMS_BIND(ft, FT_Set_Pixel_Sizes);
+  FORMS_BIND(ft, FT_Get_Sfnt_Table);
+  if (!fc.Complete() || !ft.Complete() || !FcInit()) return 0;
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(font.name.c_str()));
   FcPatternAddDouble(pattern, FC_PIXEL_SIZE, font.pixelHeight);
@@ -48,10 +94,18 @@ int FontconfigTextHeight(const TFontSpec& font) {
     FT_Done_FreeType(library);
   }
   FcPatternDestroy(match);
-  // The form is measured once, when it is created: give back the
-  // configuration and the font caches rather than keep them mapped.
-  FcFini();
+  FcFini();  // before the library goes: its configuration and caches with it
   return height;
+}
+
+#undef FORMS_BIND
+
+}  // namespace
+
+int FontconfigTextHeight(const TFontSpec& font) {
+  Library freetype("libfreetype.so.6");  // declared first: unloaded last
+  Library fontconfig("libfontconfig.so.1");
+  return Measure(fontconfig, freetype, font);
 }
 
 }  // namespace forms

@@ -3,6 +3,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <climits>
@@ -141,6 +144,12 @@ void X11Window::EndPaint() {
     iconPending_ = false;
     SetIcon();
     XFlush(platform_.dpy_);
+#ifdef __GLIBC__
+    // Start-up is over: the font lookup's and the icon's buffers are freed;
+    // hand their pages back instead of keeping them for a game that won't
+    // allocate that much again.
+    malloc_trim(0);
+#endif
   }
 }
 
