@@ -5,8 +5,7 @@
 if(SMAYLOKHOD_SANITIZE)
   # A leak at the end of a run is a failure (exit code 23, which no run of
   # the game gives otherwise), in the tests and in the game they start.
-  set(SMAYLOKHOD_ASAN_OPTIONS "detect_leaks=1:exitcode=23:fast_unwind_on_malloc=0:check_initialization_order=1")
-  set(SMAYLOKHOD_LSAN_OPTIONS "suppressions=${CMAKE_CURRENT_SOURCE_DIR}/reliability/lsan.supp:print_suppressions=0")
+  set(SMAYLOKHOD_ASAN_OPTIONS "detect_leaks=1:exitcode=23:check_initialization_order=1")
   set(SMAYLOKHOD_UBSAN_OPTIONS "print_stacktrace=1:halt_on_error=1")
   configure_file(reliability/sanitizer_environment.cmake.in sanitizer_environment.cmake @ONLY)
   # After the GoogleTest include files that define the test lists.
@@ -50,3 +49,4 @@ if(NOT SMAYLOKHOD_SANITIZE AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
            COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/reliability/check-hardening" "$<TARGET_FILE:smaylokhod>")
   set_tests_properties(Hardening.TheProgramIsHardened PROPERTIES LABELS hardening SKIP_RETURN_CODE 77)
 endif()
+
