@@ -50,3 +50,24 @@ if(NOT SMAYLOKHOD_SANITIZE AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set_tests_properties(Hardening.TheProgramIsHardened PROPERTIES LABELS hardening SKIP_RETURN_CODE 77)
 endif()
 
+# The fuzzers of the description, JPEG and icon readers: built with clang in
+# <build>/fuzz by a setup test, then each run for 30 s from its seeds
+# (tests/fuzz/corpus/<reader>). All are skipped where clang is missing.
+set(fuzz_dir "${CMAKE_BINARY_DIR}/fuzz")
+set(fuzz "${CMAKE_CURRENT_SOURCE_DIR}/fuzz/fuzz")
+add_test(NAME Fuzz.Build COMMAND "${fuzz}" build "${fuzz_dir}" "${CMAKE_COMMAND}")
+set_tests_properties(Fuzz.Build PROPERTIES LABELS fuzz FIXTURES_SETUP fuzzers SKIP_RETURN_CODE 77 TIMEOUT 900)
+foreach(test Description:description Jpeg:jpeg Icon:icon)
+  string(REPLACE ":" ";" test "${test}")
+  list(GET test 0 name)
+  list(GET test 1 reader)
+  set(options)
+  if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${reader}.dict")
+    set(options "-dict=${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${reader}.dict")
+  endif()
+  add_test(NAME Fuzz.${name}
+           COMMAND "${fuzz}" run "${fuzz_dir}/${reader}_fuzzer" "${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${reader}"
+                   "${fuzz_dir}/${reader}" 30 ${options})
+  set_tests_properties(Fuzz.${name} PROPERTIES LABELS fuzz FIXTURES_REQUIRED fuzzers SKIP_RETURN_CODE 77
+                       TIMEOUT 180)
+endforeach()
