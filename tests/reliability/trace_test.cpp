@@ -4,6 +4,8 @@
 // under strace, writing the trace where SMAYLOKHOD_TRACE says.
 #include "e2e/xharness.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <regex>
 #include <set>
@@ -44,8 +46,8 @@ std::string Lines(const std::vector<const Call*>& calls) {
 }
 
 TEST(Trace, TheGameTouchesNothingButItsDisplay) {
-  const std::string trace = testing::TempDir() + "smaylokhod-trace.txt";
-  std::remove(trace.c_str());
+  // Named after this process: test runs may share the temporary directory.
+  const std::string trace = testing::TempDir() + "smaylokhod-trace-" + std::to_string(getpid()) + ".txt";
   XServer x;
   {
     // LeakSanitizer, in the sanitizer build, stops the program's threads
@@ -59,6 +61,7 @@ TEST(Trace, TheGameTouchesNothingButItsDisplay) {
     ASSERT_EQ(g.WaitExit(10s), 0);
   }
   const std::vector<Call> calls = ReadTrace(trace);
+  std::remove(trace.c_str());
   ASSERT_FALSE(calls.empty()) << "no trace in " << trace;
   ASSERT_EQ(calls.front().name, "execve") << calls.front().line;
 
