@@ -61,7 +61,7 @@ TEST(Desktop, WhenTheServerDiesTheProgramEndsPromptlyWithAnError) {
   x->Kill();
   const auto code = g.WaitExit(1s);
   ASSERT_TRUE(code.has_value()) << "still running a second after the server died";
-  EXPECT_NE(*code, 0);
+  EXPECT_EQ(*code, 1);
   EXPECT_NE(ReadFile(err).find("lost the connection to the X server"), std::string::npos) << ReadFile(err);
 }
 
@@ -69,9 +69,11 @@ TEST(Desktop, AWindowKilledFromOutsideEndsTheProgram) {
   XServer x;
   Game g(x);
   EXPECT_FACE(g, 232, 120);
-  XKillClient(x.dpy(), g.window());  // what xkill does
+  // What xkill does. The connection often goes while the program is still
+  // sending its icon, right after the first frame: no request may hang then.
+  XKillClient(x.dpy(), g.window());
   XSync(x.dpy(), False);
-  EXPECT_TRUE(g.WaitExit(2s).has_value());
+  EXPECT_EQ(g.WaitExit(2s), 1);
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -41,7 +43,7 @@ int ReadPixelsPerInch(Display* dpy) {
 // Protocol errors (a request about a window that is already gone, say) are
 // not fatal to a game that only draws: ignore them rather than exit.
 int IgnoreProtocolError(Display*, XErrorEvent*) { return 0; }
-// The message comes from the loop, once the exit handler has marked the loss.
+// The message comes from the exit handler, which ends the program.
 int QuietIOError(Display*) { return 0; }
 
 }  // namespace
@@ -53,9 +55,12 @@ X11Platform::X11Platform() {
     throw EPlatformError(std::string("cannot open the X display \"") + (name ? name : "") +
                          "\" (is DISPLAY set?)");
   }
+  // A write to a connection the server has closed must fail with EPIPE and
+  // reach the I/O error handler, not kill the program silently.
+  std::signal(SIGPIPE, SIG_IGN);
   XSetErrorHandler(IgnoreProtocolError);
   XSetIOErrorHandler(QuietIOError);
-  XSetIOErrorExitHandler(dpy_, OnConnectionLost, this);
+  XSetIOErrorExitHandler(dpy_, OnConnectionLost, nullptr);
 
   const int screen = DefaultScreen(dpy_);
   Visual* visual = DefaultVisual(dpy_, screen);
@@ -79,9 +84,13 @@ X11Platform::~X11Platform() {
   if (dpy_) XCloseDisplay(dpy_);
 }
 
-void X11Platform::OnConnectionLost(Display*, void* self) {
-  // No Xlib call may be made here; the loop reports the loss.
-  static_cast<X11Platform*>(self)->lost_ = true;
+void X11Platform::OnConnectionLost(Display*, void*) {
+  // The program ends here, not in its loop: after a loss Xlib can spin
+  // forever inside a request it was writing (a large property, say), so
+  // returning is not safe. No Xlib call, no allocation: a message and out.
+  static const char message[] = "smaylokhod: lost the connection to the X server\n";
+  [[maybe_unused]] const auto written = write(STDERR_FILENO, message, sizeof message - 1);
+  _exit(1);
 }
 
 int X11Platform::FontTextHeight(const TFontSpec& font) { return FontconfigTextHeight(font); }
@@ -95,13 +104,12 @@ X11Window* X11Platform::Find(Window w) const {
 void X11Platform::Pump(bool block) {
   bool dispatched = false;
   for (;;) {
-    while (!lost_ && XPending(dpy_) > 0) {
+    while (XPending(dpy_) > 0) {
       XEvent ev;
       XNextEvent(dpy_, &ev);
       Dispatch(ev);
       dispatched = true;
     }
-    if (lost_) throw EPlatformError("lost the connection to the X server");
     for (X11Window* w : windows_) {
       if (!w->paintRequested_) continue;
       w->paintRequested_ = false;

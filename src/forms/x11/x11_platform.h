@@ -32,7 +32,6 @@ class X11Platform : public TPlatform {
   void PollEvents() override { Pump(false); }
 
   Display* display() const { return dpy_; }
-  bool Lost() const { return lost_; }
 
   enum AtomId { WM_PROTOCOLS, WM_DELETE_WINDOW, NET_WM_PING, NET_WM_NAME, NET_WM_ICON_NAME,
                 NET_WM_ICON, NET_WM_PID, UTF8_STRING, kAtomCount };
@@ -43,7 +42,7 @@ class X11Platform : public TPlatform {
   void Pump(bool block);
   void Dispatch(XEvent& ev);
   X11Window* Find(Window w) const;
-  static void OnConnectionLost(Display*, void* self);
+  [[noreturn]] static void OnConnectionLost(Display*, void*);
 
   // Handlers indexed by event type.
   void OnKeyPress(XEvent& ev);
@@ -55,7 +54,6 @@ class X11Platform : public TPlatform {
 
   Display* dpy_ = nullptr;
   int ppi_ = 96;
-  bool lost_ = false;
   Atom atoms_[kAtomCount] = {};
   std::vector<X11Window*> windows_;
 };

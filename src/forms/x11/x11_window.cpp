@@ -38,10 +38,7 @@ X11Window::X11Window(X11Platform& platform, TForm& form, const TWindowParams& pa
 
 X11Window::~X11Window() {
   std::erase(platform_.windows_, this);
-  // On a lost connection Xlib sends nothing more, but the GC's memory on
-  // this side is still ours to free.
   XFreeGC(platform_.dpy_, gc_);
-  if (platform_.lost_) return;
   if (!destroyed_) XDestroyWindow(platform_.dpy_, window_);
   XFlush(platform_.dpy_);
 }
