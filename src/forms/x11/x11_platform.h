@@ -31,7 +31,6 @@ class X11Platform : public TPlatform {
   void WaitEvents() override { Pump(true); }
   void PollEvents() override { Pump(false); }
 
-  Display* display() const { return dpy_; }
 
   enum AtomId { WM_PROTOCOLS, WM_DELETE_WINDOW, NET_WM_PING, NET_WM_NAME, NET_WM_ICON_NAME,
                 NET_WM_ICON, NET_WM_PID, UTF8_STRING, kAtomCount };
