@@ -54,7 +54,7 @@ void TApplication::Run() {
     try {
       HandleMessage();
     } catch (const EPlatformError& e) {
-      // The windowing system is gone: nothing more can be shown or read.
+      // The windowing system failed: nothing more can be shown or read.
       ShowException(e);
       std::exit(1);
     } catch (const std::exception& e) {

@@ -58,7 +58,6 @@ class TForm : public TComponent {
   void Show();
   // Closes the form; closing the main form ends the application's loop.
   void Close();
-  bool Showing() const { return window_ != nullptr; }
 
   void InvalidateRect(const TRect& clientRect);
   void Invalidate();

@@ -27,7 +27,7 @@ std::int32_t IntegerValue(const TValue& v, std::int64_t min, std::int64_t max);
 bool BooleanValue(const TValue& v);
 const std::string& StringValue(const TValue& v);  // checked to be valid UTF-8
 const std::string& IdentifierValue(const TValue& v);
-// An identifier from `names`, or (if allowed) a plain integer in [min, max].
+// The value of an identifier from `names`.
 std::int64_t NamedValue(const TValue& v, std::span<const TNamedValue> names);
 // A set of identifiers from `names`, or-ed together.
 std::int64_t SetValue(const TValue& v, std::span<const TNamedValue> names);

@@ -139,12 +139,11 @@ TEST(Game, HoldingAKeyMovesTheFaceByAutoRepeat) {
   std::this_thread::sleep_for(400ms);
   XTestFakeKeyEvent(x.dpy(), code, False, 0);
   XSync(x.dpy(), False);
-  // Some steps beyond the first; how many depends on the timing. The face
-  // stands on a row of its own: find where it came to rest.
-  int left = 0;
+  // Some steps beyond the first; how many depends on the timing: look for
+  // the face at every place it may have come to rest.
   const bool moved = WaitFor([&] {
     const Image got = g.Grab();
-    for (left = 240; left <= 232 + 4 * 100; left += 4)
+    for (int left = 240; left <= 232 + 4 * 100; left += 4)
       if (Compare(got, ExpectedFrame(got.width, got.height, left, 120)).empty()) return true;
     return false;
   });
