@@ -1,12 +1,24 @@
-// Font metrics through fontconfig and FreeType, as a Linux desktop matches
-// and measures fonts (used by the X11 and headless backends).
+// The vertical metrics of the fonts a window description may name, carried
+// with the program: a Linux desktop has none of the fonts the forms were
+// designed with, and measuring whatever it substitutes would make the layout
+// depend on the machine. Used by the X11, Wayland and headless backends; on
+// Windows the system measures its own fonts.
 #pragma once
 #include "forms/platform.h"
 
 namespace forms {
 
-// Ascent plus descent in pixels of the font that fontconfig substitutes for
-// `font` at its pixel height; 0 if no font can be opened at all.
-int FontconfigTextHeight(const TFontSpec& font);
+// A font's design units, from its OS/2 table.
+struct TFontMetrics {
+  const char* name;  // family name, matched without regard to case
+  int unitsPerEm;
+  int winAscent, winDescent;
+};
+
+// Ascent plus descent in pixels at the font's pixel height, each part scaled
+// and rounded on its own, as the Windows desktop derives a font's tmHeight.
+// 0 for a font the program carries no metrics for, or a height of 0 or less;
+// the first such font is named on stderr.
+int CarriedTextHeight(const TFontSpec& font);
 
 }  // namespace forms

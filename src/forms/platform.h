@@ -45,7 +45,7 @@ class TPlatform {
  public:
   virtual ~TPlatform() = default;
   virtual int ScreenPixelsPerInch() = 0;
-  // Ascent plus descent, in pixels, of the font the system matches for `font`.
+  // Ascent plus descent, in pixels, of `font`; 0 if it cannot be measured.
   virtual int FontTextHeight(const TFontSpec& font) = 0;
   virtual std::unique_ptr<TPlatformWindow> OpenWindow(TForm& form, const TWindowParams& params) = 0;
   // Blocks until events arrive, dispatches all that are pending, then paints.

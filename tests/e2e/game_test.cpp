@@ -175,20 +175,38 @@ TEST(Game, AltF4WithoutAWindowManagerEndsTheProgramWithZero) {
   EXPECT_FACE(again, 232, 120);
 }
 
-TEST(Game, AtTheDensityOf120TheLayoutScales) {
-  // Pinned to one font, so that the text height at 14 px is known: 16.
-  const std::string conf = std::string(SMAYLOKHOD_TEST_DATA_DIR) + "dejavu-only.conf";
-  XServer x(120);
-  x.SetXftDpi(120);
+TEST(Game, AtHigherDensitiesTheLayoutScalesByTahomasTextHeight) {
+  struct Case {
+    int dpi, width, height, left, top, controlSize;
+  };
+  // The control grows past the picture there (75 x 74, 92 x 92): the picture
+  // stays 58 x 59 at its corner, so any size of at least 59 frames it alike.
+  for (const Case c : {Case{120, 735, 506, 303, 157, 75}, Case{144, 908, 625, 375, 194, 92}}) {
+    SCOPED_TRACE(std::to_string(c.dpi) + " dpi");
+    XServer x(c.dpi);
+    x.SetXftDpi(c.dpi);
+    Game g(x);
+    XWindowAttributes a;
+    XGetWindowAttributes(x.dpy(), g.window(), &a);
+    EXPECT_EQ(a.width, c.width);
+    EXPECT_EQ(a.height, c.height);
+    EXPECT_FACE_IN(g, c.left, c.top, c.controlSize);
+    g.Key("Right");
+    EXPECT_FACE_IN(g, c.left + 4, c.top, c.controlSize);
+  }
+}
+
+TEST(Game, TheLayoutDoesNotDependOnTheInstalledFonts) {
+  // A desktop whose fontconfig offers Nimbus Sans for every family, whose
+  // text height at 11 px is not 13: the window is still the designed one.
+  const std::string conf = std::string(SMAYLOKHOD_TEST_DATA_DIR) + "prefer-nimbus.conf";
+  XServer x;
   Game g(x, {"FONTCONFIG_FILE=" + conf});
   XWindowAttributes a;
   XGetWindowAttributes(x.dpy(), g.window(), &a);
-  EXPECT_EQ(a.width, 692);
-  EXPECT_EQ(a.height, 476);
-  // The control is 70 x 70 there, the picture still 58 x 59 at its corner.
-  EXPECT_FACE_IN(g, 286, 148, 70);
-  g.Key("Right");
-  EXPECT_FACE_IN(g, 290, 148, 70);
+  EXPECT_EQ(a.width, 562);
+  EXPECT_EQ(a.height, 387);
+  EXPECT_FACE(g, 232, 120);
 }
 
 }  // namespace

@@ -27,11 +27,14 @@ grep -q "<release version=\"${version%-*}\"" "$src/packaging/"*.metainfo.xml ||
   fail "the AppStream metadata has no release ${version%-*}"
 [[ $(field Section) == games ]] || fail "Section is '$(field Section)'"
 [[ -n $(field Maintainer) && -n $(field Description) ]] || fail "no Maintainer or Description"
-# shlibdeps found the libraries the program links against; the font
-# libraries, loaded at run time, are named by hand.
+# shlibdeps found the libraries the program links against; no font library:
+# the program carries the metrics of the one font it needs.
 depends=$(field Depends | tr ',' '\n' | awk '{ print $1 }')
-for lib in libc6 libx11-6 libpng16-16 libjpeg62-turbo libfontconfig1 libfreetype6; do
+for lib in libc6 libx11-6 libpng16-16 libjpeg62-turbo; do
   grep -qx "$lib" <<<"$depends" || fail "Depends lacks $lib: $(field Depends)"
+done
+for lib in libfontconfig1 libfreetype6; do
+  ! grep -qx "$lib" <<<"$depends" || fail "Depends names $lib: $(field Depends)"
 done
 want_name=smaylokhod_${version}_$(dpkg --print-architecture).deb
 [[ $(basename "$deb") == "$want_name" ]] || fail "file name $(basename "$deb"), want $want_name"

@@ -1,6 +1,6 @@
 // Nothing but the display: traced from its start to its close, the game
-// writes no file, makes no connection but the one to its X server, and
-// starts no process. SMAYLOKHOD_BINARY here is a script that runs the game
+// writes no file, reads none but its libraries, makes no connection but the
+// one to its X server, and starts no process. SMAYLOKHOD_BINARY here is a script that runs the game
 // under strace, writing the trace where SMAYLOKHOD_TRACE says.
 #include "e2e/xharness.h"
 
@@ -99,8 +99,15 @@ TEST(Trace, TheGameTouchesNothingButItsDisplay) {
       << connects[0]->line;
   EXPECT_TRUE(Succeeded(*connects[0])) << connects[0]->line;
 
-  std::string list;
-  for (const std::string& p : read) list += "\n  " + p;
+  // Read, besides the connection: the dynamic linker's cache and the shared
+  // libraries. No font, no configuration, no locale database, no cache.
+  const std::regex kLibraries(R"(^(/etc/ld\.so\.cache|/.*/lib[^/]*\.so(\.[0-9]+)*)$)");
+  std::string list, others;
+  for (const std::string& p : read) {
+    list += "\n  " + p;
+    if (!std::regex_match(p, kLibraries)) others += "\n  " + p;
+  }
+  EXPECT_TRUE(others.empty()) << "opened besides its libraries:" << others;
   std::printf("trace: %zu calls; opened for reading:%s\n", calls.size(), list.c_str());
   RecordProperty("opened_for_reading", std::to_string(read.size()));
 }

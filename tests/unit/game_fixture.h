@@ -12,7 +12,7 @@
 
 struct GameOptions {
   int ppi = 96;
-  int textHeight = 0;  // 0: measure through fontconfig
+  int textHeight = 0;  // 0: the carried font metrics
 };
 
 class Game {

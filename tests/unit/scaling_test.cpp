@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "forms/fontmetrics.h"
 #include "forms/jpeg.h"
 #include "game_fixture.h"
 
@@ -50,7 +51,7 @@ TEST(Scaling, ClientAreaAndSpriteScaleByMOver13) {
     TRect sprite;
   };
   const Case cases[] = {
-      {16, 692, 476, {286, 148, 356, 218}},   // 120 ppi with DejaVu Sans
+      {16, 692, 476, {286, 148, 356, 218}},
       {19, 821, 566, {339, 175, 422, 259}},
       {26, 1124, 774, {464, 240, 578, 354}},  // twice the design
       {12, 519, 357, {214, 111, 267, 163}},   // a smaller font than designed
@@ -61,6 +62,56 @@ TEST(Scaling, ClientAreaAndSpriteScaleByMOver13) {
     EXPECT_EQ(g.window().Height(), c.height) << "M = " << c.m;
     EXPECT_EQ(g.sprite().BoundsRect(), c.sprite) << "M = " << c.m;
   }
+}
+
+TEST(Scaling, TahomasOwnMetricsGiveTheLayoutAtEachDensity) {
+  struct Case {
+    int ppi, m, width, height;
+    TRect sprite;
+  };
+  const Case cases[] = {
+      {96, 13, 562, 387, {232, 120, 289, 177}},   {120, 17, 735, 506, {303, 157, 378, 231}},
+      {144, 21, 908, 625, {375, 194, 467, 286}},  {192, 27, 1167, 804, {482, 249, 600, 368}},
+      {72, 10, 432, 298, {178, 92, 222, 136}},    // smaller than the picture, which it clips
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CarriedTextHeight({"Tahoma", MulDiv(11, c.ppi, 96)}), c.m) << c.ppi << " ppi";
+    Game g({.ppi = c.ppi});
+    EXPECT_EQ(g.window().Width(), c.width) << c.ppi << " ppi";
+    EXPECT_EQ(g.window().Height(), c.height) << c.ppi << " ppi";
+    EXPECT_EQ(g.sprite().BoundsRect(), c.sprite) << c.ppi << " ppi";
+  }
+  EXPECT_EQ(CarriedTextHeight({"TAHOMA", 11}), 13);  // names match as the desktop matches them
+}
+
+TEST(Scaling, AFontHeightOfZeroScalesNothing) {
+  for (int ppi : {1, 4}) {  // the font's height rounds to 0 there
+    Game g({.ppi = ppi});
+    EXPECT_EQ(g.form->Font.Height, 0);
+    EXPECT_EQ(g.window().Width(), 562) << ppi << " ppi";
+    EXPECT_EQ(g.window().Height(), 387) << ppi << " ppi";
+    EXPECT_EQ(g.sprite().BoundsRect(), (TRect{232, 120, 289, 177}));
+  }
+}
+
+TEST(Scaling, AFontWithoutCarriedMetricsLeavesTheLayoutUnscaledAndSaysSoOnce) {
+  TApplication app;
+  auto platform = std::make_unique<THeadlessPlatform>();
+  platform->SetPixelsPerInch(120);
+  THeadlessPlatform& headless = *platform;
+  app.SetPlatform(std::move(platform));
+  TForm form(&app);
+  form.ClientWidth = 562;
+  form.ClientHeight = 387;
+  form.TextHeight = 13;
+  form.Font.Name = "DejaVu Sans";
+  testing::internal::CaptureStderr();
+  ScaleForm(form, headless);
+  ScaleForm(form, headless);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(form.ClientWidth, 562);
+  EXPECT_EQ(form.ClientHeight, 387);
+  EXPECT_EQ(said, "smaylokhod: no metrics for the font \"DejaVu Sans\"; the layout is not scaled\n");
 }
 
 TEST(Scaling, ThePictureAndTheStepStayUnscaled) {

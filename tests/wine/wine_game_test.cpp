@@ -67,4 +67,30 @@ TEST_F(WineGame, AltF4ClosesTheWindowAndTheProgramEndsWithZero) {
   EXPECT_EQ(game().process().Wait(20s), std::optional<int>(0));
 }
 
+// At 120 pixels per inch Wine's Tahoma (fonts-wine) is 17 pixels high at its
+// 14-pixel size, and the layout scales by 17 / 13 as on Linux.
+class WineGameAt120 : public WineGame {
+ protected:
+  void SetUp() override {
+    wine::Prefix();
+    wine::SetLogPixels(x_, 120);
+    WineGame::SetUp();
+  }
+  void TearDown() override {
+    game_.reset();
+    wine::SetLogPixels(x_, 96);  // the prefix is shared with the other tests
+  }
+};
+
+TEST_F(WineGameAt120, TheLayoutScalesByTahomasTextHeight) {
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(x_.dpy(), game().window(), &a));
+  EXPECT_EQ(a.width, 735);
+  EXPECT_EQ(a.height, 506);
+  // The control is 75 x 74 there: the whole 58 x 59 picture shows at its corner.
+  EXPECT_EQ(game().FaceAt(303, 157, 75), "");
+  game().Keys({"Right"});
+  EXPECT_EQ(game().FaceAt(307, 157, 75), "");
+}
+
 }  // namespace

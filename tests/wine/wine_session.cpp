@@ -45,6 +45,16 @@ double MakePrefix(const std::string& dir) {
   return took.count();
 }
 
+// Windows has Tahoma; Wine's own copy (fonts-wine) is found only in the
+// prefix's Fonts folder, and without it Wine measures DejaVu Sans instead.
+void InstallTahoma(const std::string& prefix) {
+  namespace fs = std::filesystem;
+  const fs::path font = "/usr/share/wine/fonts/tahoma.ttf";
+  const fs::path into = fs::path(prefix) / "drive_c/windows/Fonts" / font.filename();
+  if (!fs::exists(font)) throw std::runtime_error(font.string() + " is missing (tools/install-deps windows)");
+  if (!fs::exists(into)) fs::copy_file(font, into);
+}
+
 }  // namespace
 
 const std::string& Prefix(double* setupSeconds) {
@@ -56,6 +66,7 @@ const std::string& Prefix(double* setupSeconds) {
     if (lock < 0 || flock(lock, LOCK_EX) != 0) throw std::runtime_error("cannot lock " + d + ".lock");
     try {
       if (access((d + "/.smaylokhod-ready").c_str(), F_OK) != 0) seconds = MakePrefix(d);
+      InstallTahoma(d);
     } catch (...) {
       close(lock);
       throw;
@@ -65,6 +76,14 @@ const std::string& Prefix(double* setupSeconds) {
   }();
   if (setupSeconds) *setupSeconds = seconds;
   return dir;
+}
+
+void SetLogPixels(const e2e::XServer& x, int ppi) {
+  Process reg({"wine", "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d",
+               std::to_string(ppi), "/f"},
+              Environment(x));
+  if (reg.Wait(60s) != 0) throw std::runtime_error("wine reg add LogPixels failed");
+  EndWineServer(x);  // the registry is written when the server ends
 }
 
 Session::Session(e2e::XServer& x) : x_(x) {
@@ -125,11 +144,11 @@ e2e::Image Session::Grab() const {
   return img;
 }
 
-std::string Session::FaceAt(int x, int y) {
+std::string Session::FaceAt(int x, int y, int controlSize) {
   std::string why;
   e2e::WaitFor([&] {
     const e2e::Image got = Grab();
-    why = e2e::Compare(got, e2e::ExpectedFrame(got.width, got.height, x, y));
+    why = e2e::Compare(got, e2e::ExpectedFrame(got.width, got.height, x, y, controlSize));
     return why.empty();
   }, 10s);
   return why;

@@ -17,6 +17,10 @@ const std::string& Prefix(double* setupSeconds = nullptr);
 // The environment Wine runs in: a 32-bit prefix, quiet, without Mono or Gecko.
 std::vector<std::string> Environment(const e2e::XServer& x);
 
+// Sets the prefix's screen density (LogPixels), which Wine hands to a
+// program that declares no awareness of it; 96 is the prefix's default.
+void SetLogPixels(const e2e::XServer& x, int ppi);
+
 class Session {
  public:
   explicit Session(e2e::XServer& x);
@@ -28,7 +32,7 @@ class Session {
   void Keys(const std::vector<std::string>& keysyms, const std::vector<std::string>& modifiers = {});
   e2e::Image Grab() const;
   // The face, at x, y, on the white client area (empty if so, else how not).
-  std::string FaceAt(int x, int y);
+  std::string FaceAt(int x, int y, int controlSize = 57);
   std::string Utf8Property(const char* name) const;
 
  private:

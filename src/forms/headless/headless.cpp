@@ -34,7 +34,7 @@ void THeadlessWindow::DefaultKeyDown(Word key, TShiftState shift) {
 }
 
 int THeadlessPlatform::FontTextHeight(const TFontSpec& font) {
-  return measure_ ? measure_(font) : FontconfigTextHeight(font);
+  return measure_ ? measure_(font) : CarriedTextHeight(font);
 }
 
 std::unique_ptr<TPlatformWindow> THeadlessPlatform::OpenWindow(TForm& form, const TWindowParams& p) {

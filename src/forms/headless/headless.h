@@ -5,7 +5,7 @@
 //
 // Targets: unit tests. Cannot: show anything, or block for input (waiting on
 // an empty queue is an error, since nothing could ever arrive).
-// Depends on: fontconfig and FreeType for the default font metrics.
+// Depends on: nothing but the forms layer.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -60,7 +60,7 @@ class THeadlessPlatform : public TPlatform {
   void PollEvents() override;
 
   void SetPixelsPerInch(int ppi) { ppi_ = ppi; }
-  // Replaces the font system's measurement, e.g. to force a text height.
+  // Replaces the carried font metrics, e.g. to force a text height.
   void SetTextHeight(std::function<int(const TFontSpec&)> measure) { measure_ = std::move(measure); }
 
   // Events, queued as the system would deliver them to the window.

@@ -93,7 +93,7 @@ void X11Platform::OnConnectionLost(Display*, void*) {
   _exit(1);
 }
 
-int X11Platform::FontTextHeight(const TFontSpec& font) { return FontconfigTextHeight(font); }
+int X11Platform::FontTextHeight(const TFontSpec& font) { return CarriedTextHeight(font); }
 
 X11Window* X11Platform::Find(Window w) const {
   for (X11Window* x : windows_)

@@ -3,7 +3,7 @@
 // Targets: any X server with a 24-bit TrueColor visual (Xorg, Xvfb, Xwayland).
 // Cannot: run on other visuals; draw outside the 16-bit coordinate space of
 // the protocol (the forms layer clips every paint to the client area first).
-// Depends on: libX11 with XKB, fontconfig and FreeType for font metrics.
+// Depends on: libX11 with XKB.
 //
 // The connection is read only when it is readable: between events the program
 // sleeps in poll(). Events are translated and handed to the input layer;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <vector>
 
 #include "forms/errors.h"
@@ -56,16 +57,27 @@ void X11Window::SetProperties(const TWindowParams& params) {
   XClassHint* cls = XAllocClassHint();
   cls->res_name = const_cast<char*>("smaylokhod");
   cls->res_class = const_cast<char*>("Smaylokhod");
-  // WM_NAME, WM_ICON_NAME, WM_CLIENT_MACHINE, WM_CLASS and the hints at once.
-  Xutf8SetWMProperties(dpy, window_, params.caption.c_str(), params.caption.c_str(), nullptr, 0, size, wm, cls);
+  XSetWMNormalHints(dpy, window_, size);
+  XSetWMHints(dpy, window_, wm);
+  XSetClassHint(dpy, window_, cls);
   XFree(size);
   XFree(wm);
   XFree(cls);
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) == 0 && host[0]) {
+    XTextProperty machine{reinterpret_cast<unsigned char*>(host), XA_STRING, 8, std::strlen(host)};
+    XSetWMClientMachine(dpy, window_, &machine);
+  }
 
+  // The title as UTF-8 in the EWMH properties and in WM_NAME and
+  // WM_ICON_NAME alike, which Xlib's text conversions read as they are.
+  // (Xlib's own conversion to compound text would first load the locale
+  // database: a fifth of the start-up.)
   const auto* caption = reinterpret_cast<const unsigned char*>(params.caption.data());
-  for (auto id : {X11Platform::NET_WM_NAME, X11Platform::NET_WM_ICON_NAME})
-    XChangeProperty(dpy, window_, platform_.atom(id), platform_.atom(X11Platform::UTF8_STRING), 8,
-                    PropModeReplace, caption, int(params.caption.size()));
+  for (Atom name : {XA_WM_NAME, XA_WM_ICON_NAME, platform_.atom(X11Platform::NET_WM_NAME),
+                    platform_.atom(X11Platform::NET_WM_ICON_NAME)})
+    XChangeProperty(dpy, window_, name, platform_.atom(X11Platform::UTF8_STRING), 8, PropModeReplace, caption,
+                    int(params.caption.size()));
   const long pid = long(getpid());
   XChangeProperty(dpy, window_, platform_.atom(X11Platform::NET_WM_PID), XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&pid), 1);
@@ -144,7 +156,7 @@ void X11Window::EndPaint() {
     SetIcon();
     XFlush(platform_.dpy_);
 #ifdef __GLIBC__
-    // Start-up is over: the font lookup's and the icon's buffers are freed;
+    // Start-up is over: the description's and the icon's buffers are freed;
     // hand their pages back instead of keeping them for a game that won't
     // allocate that much again.
     malloc_trim(0);
