@@ -17,24 +17,18 @@ const std::string& Prefix(double* setupSeconds = nullptr);
 // The environment Wine runs in: a 32-bit prefix, quiet, without Mono or Gecko.
 std::vector<std::string> Environment(const e2e::XServer& x);
 
-class Session {
+// The program started with `wine`, its window found and focused as the
+// Linux game's is.
+class Session : public e2e::Game {
  public:
   explicit Session(e2e::XServer& x);
   ~Session();  // wineserver -k: nothing of this test lives on
-  Window window() const { return window_; }
-  e2e::Process& process() { return process_; }
 
   // Presses and releases each keysym in turn, with the modifiers held.
   void Keys(const std::vector<std::string>& keysyms, const std::vector<std::string>& modifiers = {});
-  e2e::Image Grab() const;
   // The face, at x, y, on the white client area (empty if so, else how not).
   std::string FaceAt(int x, int y);
-  std::string Utf8Property(const char* name) const;
-
- private:
-  e2e::XServer& x_;
-  e2e::Process process_;
-  Window window_ = 0;
+  std::string Utf8Property(const char* name) const { return Property(name, "UTF8_STRING"); }
 };
 
 }  // namespace wine
