@@ -67,7 +67,7 @@ int main(int argc, char** argv) try {
   XSetErrorHandler(IgnoreXError);
   int status = 1;
   {
-    xtest::Process game({argv[1]}, {"DISPLAY=" + server.name(), "WAYLAND_DISPLAY"});
+    xtest::Process game({argv[1]}, server.ClientEnvironment());
     // Settled: the face is drawn and two grabs a little apart agree.
     Picture last;
     bool settled = false;

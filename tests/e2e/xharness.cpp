@@ -11,8 +11,8 @@
 namespace e2e {
 
 Game::Game(XServer& x, const Launch& launch, std::vector<std::string> env, const std::string& stderrPath) : x_(x) {
-  // On the test's X server, even when the tests run in a Wayland session.
-  env.insert(env.end(), {"DISPLAY=" + x.name(), "WAYLAND_DISPLAY"});
+  const std::vector<std::string> display = x.ClientEnvironment();
+  env.insert(env.end(), display.begin(), display.end());
   process_ = Process(launch.argv, env, stderrPath);
   window_ = xtest::WaitForWindow(x_.dpy(), launch.windowClass, launch.timeout);
   if (!window_) throw std::runtime_error("the window of " + launch.argv.back() + " did not appear");

@@ -81,7 +81,7 @@ WindowManager::WindowManager(XServer& x) {
   char dir[] = "/tmp/smaylokhod-wm-XXXXXX";
   if (!mkdtemp(dir)) throw std::runtime_error("mkdtemp");
   const std::string ready = std::string(dir) + "/ready";
-  wm_ = Process({"openbox", "--sm-disable", "--startup", "touch " + ready}, {"DISPLAY=" + x.name()});
+  wm_ = Process({"openbox", "--sm-disable", "--startup", "touch " + ready}, x.ClientEnvironment());
   const bool started = WaitFor([&] { return access(ready.c_str(), F_OK) == 0; }, 5s);
   unlink(ready.c_str());
   rmdir(dir);

@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 
 #include <string>
+#include <vector>
 
 #include "support/process.h"
 
@@ -23,6 +24,9 @@ class XServer {
   const std::string& name() const { return name_; }  // ":N"
   Display* dpy() const { return dpy_; }
   Window root() const { return DefaultRootWindow(dpy_); }
+  // The environment changes (for Process) that make a client connect here,
+  // and not to a Wayland compositor of the session the tests run in.
+  std::vector<std::string> ClientEnvironment() const { return {"DISPLAY=" + name_, "WAYLAND_DISPLAY"}; }
   // Publishes Xft.dpi in the resource database, as a desktop does.
   void SetXftDpi(int dpi);
   // Kills the server under its clients.
