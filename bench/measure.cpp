@@ -216,7 +216,8 @@ class Bench {
     const auto code = process_.Wait(5s);
     if (!code) throw RunError("still running 5 s after WM_DELETE_WINDOW");
     if (*code != 0)
-      throw RunError(*code > 0 ? "exit code " + std::to_string(*code) : std::string("killed by ") + strsignal(-*code));
+      throw RunError(*code > 0 ? "exit code " + std::to_string(*code)
+                               : std::string("killed by ") + strsignal(-*code));
     if (!s_.wait_for_destroy(win_, Clock::now() + 2s)) throw RunError("the window outlived it");
   }
 
@@ -315,7 +316,8 @@ int main(int argc, char** argv) try {
     p.rows["binary size, KiB"] = {double(st.st_size) / 1024};
     programs.push_back(std::move(p));
   }
-  xtest::XServer server(96, "1280x1024x24", "/dev/null");  // its keymap compiler's warnings are noise here
+  // The server's keymap compiler's warnings are noise here.
+  xtest::XServer server(96, "1280x1024x24", "/dev/null");
   XSession session(server);
   ExpectedFrame frame(decode_jpeg_file(opt.sprite), session.format());
   Bench bench(opt, session, frame, server);

@@ -109,7 +109,8 @@ bool XSession::wait_for_destroy(Window w, Clock::time_point deadline) {
 }
 
 const uint32_t* XSession::read(const TopLevel& win, Area area, int* stride) {
-  return reader_.Read(win.x + win.border + area.x, win.y + win.border + area.y, area.w, area.h, stride);
+  return reader_.Read(win.x + win.border + area.x, win.y + win.border + area.y, area.w, area.h,
+                      stride);
 }
 
 bool XSession::wait_damage(Clock::time_point deadline) {
@@ -159,6 +160,8 @@ void XSession::request_close(Window w) {
 
 std::string XSession::title(Window w) { return xtest::WindowName(dpy_, w); }
 
-std::string XSession::net_title(Window w) { return xtest::TextProperty(dpy_, w, "_NET_WM_NAME", "UTF8_STRING"); }
+std::string XSession::net_title(Window w) {
+  return xtest::TextProperty(dpy_, w, "_NET_WM_NAME", "UTF8_STRING");
+}
 
 std::string XSession::wm_class(Window w) { return xtest::WindowClass(dpy_, w); }

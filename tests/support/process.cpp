@@ -45,7 +45,7 @@ Process::Process(const std::vector<std::string>& argv, const std::vector<std::st
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("cannot start " + argv[0]);
     if (pid_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      prctl(PR_SET_PDEATHSIG, SIGTERM);  // a server then removes its lock file and socket
       if (getppid() != parent) _exit(127);  // the parent went before prctl
       if (!stderrPath.empty()) {
         const int fd = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -21,7 +21,7 @@ class Process {
   // Starts argv[0] (searched in PATH) in Environment(env); standard error
   // goes to `stderrPath` if one is given. With `endWithParent` the child is
   // killed when the thread that started it ends, even by a crash: for
-  // servers, which would otherwise outlive a failed run.
+  // servers, which would otherwise outlive a failed run (SIGTERM).
   Process(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
           const std::string& stderrPath = {}, bool endWithParent = false);
   Process(Process&& o) noexcept : pid_(o.pid_) { o.pid_ = -1; }

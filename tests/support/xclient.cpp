@@ -5,14 +5,13 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
-#include <cstring>
 #include <stdexcept>
 
 #include "support/wait.h"
 
 namespace xtest {
 
-Window FindWindow(Display* dpy, Window w, const std::string& instance, bool viewable, pid_t pid) {
+Window FindWindow(Display* dpy, Window w, const std::string& instance, bool viewable) {
   XClassHint hint{};
   if (XGetClassHint(dpy, w, &hint)) {
     bool match = hint.res_name && instance == hint.res_name;
@@ -20,22 +19,21 @@ Window FindWindow(Display* dpy, Window w, const std::string& instance, bool view
     XFree(hint.res_class);
     XWindowAttributes a;
     if (match && viewable) match = XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable;
-    if (match && pid > 0) match = CardinalProperty(dpy, w, "_NET_WM_PID") == std::vector<long>{long(pid)};
     if (match) return w;
   }
   Window rootRet, parent, *children = nullptr;
   unsigned n = 0;
   Window found = 0;
   if (XQueryTree(dpy, w, &rootRet, &parent, &children, &n)) {
-    for (unsigned i = 0; i < n && !found; ++i) found = FindWindow(dpy, children[i], instance, viewable, pid);
+    for (unsigned i = 0; i < n && !found; ++i) found = FindWindow(dpy, children[i], instance, viewable);
     if (children) XFree(children);
   }
   return found;
 }
 
-Window WaitForWindow(Display* dpy, const std::string& instance, std::chrono::milliseconds timeout, pid_t pid) {
+Window WaitForWindow(Display* dpy, const std::string& instance, std::chrono::milliseconds timeout) {
   Window w = 0;
-  WaitFor([&] { return (w = FindWindow(dpy, DefaultRootWindow(dpy), instance, true, pid)) != 0; }, timeout);
+  WaitFor([&] { return (w = FindWindow(dpy, DefaultRootWindow(dpy), instance, true)) != 0; }, timeout);
   return w;
 }
 

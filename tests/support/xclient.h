@@ -4,7 +4,6 @@
 // shm_reader.h for the benchmark's shared-memory reads).
 #pragma once
 #include <X11/Xlib.h>
-#include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
@@ -22,12 +21,13 @@ struct Image {
 };
 
 // The first window below `top` (itself included, depth first) whose WM_CLASS
-// instance is `instance`, that is viewable if `viewable`, and whose
-// _NET_WM_PID is `pid` if one is given; 0 if there is none. Window managers
-// reparent: the window may lie deeper than the root's children.
-Window FindWindow(Display* dpy, Window top, const std::string& instance, bool viewable = true, pid_t pid = 0);
+// instance is `instance` and that is viewable if `viewable`; 0 if there is
+// none. Window managers reparent: the window may lie deeper than the root's
+// children. (By class, not by process: a test may start the game through a
+// wrapper such as strace, or as Wine.)
+Window FindWindow(Display* dpy, Window top, const std::string& instance, bool viewable = true);
 // Waits until FindWindow finds a viewable one below the root; 0 if none came.
-Window WaitForWindow(Display* dpy, const std::string& instance, std::chrono::milliseconds timeout, pid_t pid = 0);
+Window WaitForWindow(Display* dpy, const std::string& instance, std::chrono::milliseconds timeout);
 
 // Gives `w` the keyboard focus, as a window manager would.
 void Focus(Display* dpy, Window w);
