@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "procinfo.h"
 #include "stats.h"
+#include "support/process.h"
 #include "xsession.h"
 
 namespace {
@@ -119,8 +119,8 @@ TEST(Stats, MedianAndNearestRankPercentile) {
 class Reference : public testing::TestWithParam<const char*> {
  protected:
   static void SetUpTestSuite() {
-    server_ = new Xvfb;
-    session_ = new XSession(server_->display());
+    server_ = new xtest::XServer(96, "1280x1024x24", "/dev/null");
+    session_ = new XSession(*server_);
   }
   static void TearDownTestSuite() {
     delete session_;
@@ -128,18 +128,17 @@ class Reference : public testing::TestWithParam<const char*> {
   }
 
   void SetUp() override {
-    ChildEnv env(server_->display());
-    pid_ = spawn(GetParam(), env);
+    process_ = xtest::Process({GetParam()}, server_->ClientEnvironment());
     ASSERT_TRUE(shows(kStart)) << "no first frame";
     session_->focus(*session_->wait_for_map(Clock::now()));
   }
 
   void TearDown() override {
-    if (pid_ <= 0) return;
+    if (process_.pid() <= 0) return;
     if (auto w = session_->wait_for_map(Clock::now())) session_->request_close(*w);
-    auto status = wait_exit(pid_, Clock::now() + 5s);
-    ASSERT_TRUE(status) << "still running after WM_DELETE_WINDOW";
-    EXPECT_EQ(*status, 0);
+    auto code = process_.Wait(5s);
+    ASSERT_TRUE(code) << "still running after WM_DELETE_WINDOW";
+    EXPECT_EQ(*code, 0);
     session_->settle(20ms, Clock::now() + 2s);
   }
 
@@ -164,10 +163,10 @@ class Reference : public testing::TestWithParam<const char*> {
   }
 
   static constexpr Area kWhole{0, 0, kClientW, kClientH};
-  static inline Xvfb* server_;
+  static inline xtest::XServer* server_;
   static inline XSession* session_;
   RgbImage sprite_ = decode_jpeg_file(BENCH_SPRITE);
-  pid_t pid_ = -1;
+  xtest::Process process_;
 };
 
 TEST_P(Reference, ArrowsAndKeypadWithNumLockOffMoveFourPixels) {
@@ -217,10 +216,9 @@ TEST_P(Reference, AltF4EndsItWithExitCodeZero) {
   tap(XK_F4);
   session_->key(XK_Alt_L, false);
   XFlush(session_->dpy());
-  auto status = wait_exit(pid_, Clock::now() + 5s);
-  pid_ = -1;
-  ASSERT_TRUE(status) << "still running after Alt+F4";
-  EXPECT_EQ(*status, 0);
+  auto code = process_.Wait(5s);
+  ASSERT_TRUE(code) << "still running after Alt+F4";
+  EXPECT_EQ(*code, 0);
 }
 
 std::string program_name(const testing::TestParamInfo<const char*>& p) {

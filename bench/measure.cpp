@@ -2,9 +2,7 @@
 // key-to-pixel latency, a key flood, idle cost, memory and size. Programs run
 // in turn (A B C A B C ...) so that drift in the machine hits all of them alike.
 #include <X11/keysym.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
@@ -14,6 +12,7 @@
 
 #include "procinfo.h"
 #include "stats.h"
+#include "support/process.h"
 #include "xsession.h"
 
 namespace {
@@ -65,21 +64,17 @@ double us(Clock::duration d) { return std::chrono::duration<double, std::micro>(
 
 class Bench {
  public:
-  Bench(const Options& o, XSession& s, const ExpectedFrame& f, const std::string& display)
-      : opt_(o), s_(s), frame_(f), env_(display) {}
+  Bench(const Options& o, XSession& s, const ExpectedFrame& f, const xtest::XServer& server)
+      : opt_(o), s_(s), frame_(f), env_(server.ClientEnvironment()) {}
 
   void run(Program& p, int round) {
-    pid_ = -1;
     win_ = 0;
     try {
       one_run(p, round);
       ++p.runs;
     } catch (const std::exception& e) {
       p.error = "run " + std::to_string(round + 1) + ": " + e.what();
-      if (pid_ > 0 && !wait_exit(pid_, Clock::now())) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-      }
+      process_ = xtest::Process();  // killed, if it is still running
       if (win_) s_.wait_for_destroy(win_, Clock::now() + 2s);
     }
   }
@@ -88,7 +83,8 @@ class Bench {
   void one_run(Program& p, int round) {
     s_.settle(20ms, Clock::now() + 2s);
     auto t0 = Clock::now();
-    pid_ = spawn(p.path, env_);
+    process_ = xtest::Process({p.path}, env_);
+    const pid_t pid = process_.pid();
     auto w = s_.wait_for_map(t0 + 20s);
     if (!w) throw RunError("no 562x387 window was mapped within 20 s");
     win_ = *w;
@@ -98,21 +94,21 @@ class Bench {
     p.rows["start-up to mapped, ms"].push_back(ms(mapped - t0));
     p.rows["start-up to drawn, ms"].push_back(ms(drawn - t0));
     check_names(p);
-    Memory m = memory_of(pid_);
+    Memory m = memory_of(pid);
     p.rows["VmRSS after start, KiB"].push_back(double(m.rss_kib));
     p.rows["VmHWM after start, KiB"].push_back(double(m.hwm_kib));
-    if (round == 0) p.rows["shared libraries mapped"] = {double(shared_libraries(pid_))};
+    if (round == 0) p.rows["shared libraries mapped"] = {double(shared_libraries(pid))};
 
     s_.focus(win_);
     s_.settle(20ms, Clock::now() + 2s);
     presses(p, ((opt_.presses + opt_.rounds - 1) / opt_.rounds) | 1);
     if (round < opt_.flood_rounds) {
       flood(p, "flood");
-      Memory m10 = memory_of(pid_);
+      Memory m10 = memory_of(pid);
       p.rows["VmRSS after a flood, KiB"].push_back(double(m10.rss_kib));
       p.rows["VmHWM after a flood, KiB"].push_back(double(m10.hwm_kib));
       flood(p, "second flood");
-      long growth = memory_of(pid_).rss_kib - m10.rss_kib;
+      long growth = memory_of(pid).rss_kib - m10.rss_kib;
       p.rows["VmRSS growth in a 2nd flood, KiB"].push_back(double(growth));
     }
     if (round < opt_.idle_rounds) idle(p);
@@ -205,32 +201,32 @@ class Bench {
 
   void idle(Program& p) {
     s_.settle(50ms, Clock::now() + 2s);
-    long ticks = cpu_ticks(pid_), switches = context_switches(pid_), reports = s_.damage_reports();
+    const pid_t pid = process_.pid();
+    long ticks = cpu_ticks(pid), switches = context_switches(pid), reports = s_.damage_reports();
     auto end = Clock::now() + opt_.idle;
     while (s_.wait_damage(end)) {
     }
-    p.rows["idle CPU ticks"].push_back(double(cpu_ticks(pid_) - ticks));
-    p.rows["idle context switches"].push_back(double(context_switches(pid_) - switches));
+    p.rows["idle CPU ticks"].push_back(double(cpu_ticks(pid) - ticks));
+    p.rows["idle context switches"].push_back(double(context_switches(pid) - switches));
     p.rows["idle damage reports"].push_back(double(s_.damage_reports() - reports));
   }
 
   void close() {
     s_.request_close(win_);
-    auto status = wait_exit(pid_, Clock::now() + 5s);
-    if (!status) throw RunError("still running 5 s after WM_DELETE_WINDOW");
-    pid_ = -1;
-    if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
-      throw RunError(WIFEXITED(*status) ? "exit code " + std::to_string(WEXITSTATUS(*status))
-                                        : std::string("killed by ") + strsignal(WTERMSIG(*status)));
+    const auto code = process_.Wait(5s);
+    if (!code) throw RunError("still running 5 s after WM_DELETE_WINDOW");
+    if (*code != 0)
+      throw RunError(*code > 0 ? "exit code " + std::to_string(*code)
+                               : std::string("killed by ") + strsignal(-*code));
     if (!s_.wait_for_destroy(win_, Clock::now() + 2s)) throw RunError("the window outlived it");
   }
 
   const Options& opt_;
   XSession& s_;
   const ExpectedFrame& frame_;
-  ChildEnv env_;
+  const std::vector<std::string> env_;
   const Area full_{0, 0, kClientW, kClientH};
-  pid_t pid_ = -1;
+  xtest::Process process_;
   Window win_ = 0;
   Point at_ = kStart;
 };
@@ -320,15 +316,16 @@ int main(int argc, char** argv) try {
     p.rows["binary size, KiB"] = {double(st.st_size) / 1024};
     programs.push_back(std::move(p));
   }
-  Xvfb server;
-  XSession session(server.display());
+  // The server's keymap compiler's warnings are noise here.
+  xtest::XServer server(96, "1280x1024x24", "/dev/null");
+  XSession session(server);
   ExpectedFrame frame(decode_jpeg_file(opt.sprite), session.format());
-  Bench bench(opt, session, frame, server.display());
+  Bench bench(opt, session, frame, server);
 
   double full_us = read_cost_us(session, {0, 0, kClientW, kClientH}, opt.smoke ? 10 : 300);
   Area moved = moved_area(kStart, {kStart.x + kStep, kStart.y});
   double moved_us = read_cost_us(session, moved, opt.smoke ? 10 : 300);
-  std::printf("Xvfb %s, %d round(s), programs in turn:", server.display().c_str(), opt.rounds);
+  std::printf("Xvfb %s, %d round(s), programs in turn:", server.name().c_str(), opt.rounds);
   for (auto& p : programs) std::printf(" %s", p.name.c_str());
   std::printf("\nflood: %d Right, %d Left and one Down in one burst\n", opt.flood, opt.flood);
   std::printf("measurer's own pixel read (XShmGetImage, median): client area %dx%d %s us, "

@@ -1,18 +1,13 @@
+// /proc/PID: memory, CPU ticks, context switches and the libraries mapped.
 #include "procinfo.h"
 
 #include <dirent.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
-#include <stdexcept>
-#include <thread>
-
-extern char** environ;
+#include <string>
 
 namespace {
 
@@ -75,30 +70,4 @@ int shared_libraries(pid_t pid) {
     if (path.find(".so", base) != std::string::npos) libs.insert(path);
   }
   return int(libs.size());
-}
-
-ChildEnv::ChildEnv(const std::string& display) {
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0)
-      vars_.emplace_back(*e);
-  vars_.push_back("DISPLAY=" + display);
-  for (auto& v : vars_) ptrs_.push_back(v.data());
-  ptrs_.push_back(nullptr);
-}
-
-pid_t spawn(const std::string& path, const ChildEnv& env) {
-  pid_t pid;
-  char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-  if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, env.envp()) != 0)
-    throw std::runtime_error("cannot start " + path);
-  return pid;
-}
-
-std::optional<int> wait_exit(pid_t pid, std::chrono::steady_clock::time_point deadline) {
-  for (;;) {
-    int status;
-    if (waitpid(pid, &status, WNOHANG) == pid) return status;
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
 }

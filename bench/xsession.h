@@ -1,13 +1,12 @@
-// The measurer's side of the X server: a private Xvfb, pixel reads over MIT-SHM,
-// damage reports, and key injection through XTest.
+// The measurer's side of the X server (tests/support's Xvfb): the windows
+// as the root's events tell of them, pixel reads over MIT-SHM, damage
+// reports, and key injection through XTest.
 #pragma once
 #include <X11/Xlib.h>
-#include <X11/extensions/XShm.h>
 #include <X11/extensions/Xdamage.h>
 
 #include <chrono>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -15,20 +14,10 @@
 #include <vector>
 
 #include "frame.h"
+#include "support/shm_reader.h"
+#include "support/xserver.h"
 
 using Clock = std::chrono::steady_clock;
-
-// Xvfb on a free display, started the moment it is constructed and ended with it.
-class Xvfb {
- public:
-  Xvfb();
-  ~Xvfb();
-  const std::string& display() const { return name_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string name_;
-};
 
 // A top-level window as the root's SubstructureNotify events describe it.
 struct TopLevel {
@@ -36,9 +25,13 @@ struct TopLevel {
   int x = 0, y = 0, w = 0, h = 0, border = 0;
 };
 
+// Windows are followed through SubstructureNotify rather than looked up, so
+// that the moment of mapping is measured and a program that replaces its
+// window (SDL does, for OpenGL) is followed to the new one.
 class XSession {
  public:
-  explicit XSession(const std::string& display);
+  // Takes over the server's own connection.
+  explicit XSession(xtest::XServer& server);
   ~XSession();
   XSession(const XSession&) = delete;
   XSession& operator=(const XSession&) = delete;
@@ -74,7 +67,6 @@ class XSession {
   std::string wm_class(Window w);  // "instance/class"
 
  private:
-  struct ShmImage;
   bool next_event(XEvent& e, Clock::time_point deadline);
   void track(const XEvent& e);
 
@@ -87,9 +79,9 @@ class XSession {
   Damage damage_;
   int damage_event_;
   long damage_reports_ = 0;
-  std::map<std::pair<int, int>, std::unique_ptr<ShmImage>> images_;
+  xtest::ShmReader reader_;
   std::map<Window, TopLevel> windows_;
   Window mapped_ = 0;
   std::map<unsigned, unsigned> keycodes_;
-  Atom protocols_, delete_, net_name_, utf8_;
+  Atom protocols_, delete_;
 };

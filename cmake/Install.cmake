@@ -60,8 +60,11 @@ add_custom_target(smaylokhod_icons ALL DEPENDS ${icon_pngs})
 
 # The screenshot the AppStream metadata shows: the built game, under Xvfb.
 if(SMAYLOKHOD_SCREENSHOT)
+  if(NOT TARGET xtest_support)
+    add_subdirectory("${PROJECT_SOURCE_DIR}/tests/support" "${PROJECT_BINARY_DIR}/tests/support")
+  endif()
   add_executable(screenshot "${PROJECT_SOURCE_DIR}/tools/screenshot.cpp")
-  target_link_libraries(screenshot PRIVATE X11::X11 smaylokhod_png_out)
+  target_link_libraries(screenshot PRIVATE xtest_support smaylokhod_png_out)
   set(shot "${pkg_out}/screenshots/main.png")
   add_custom_command(OUTPUT "${shot}"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${pkg_out}/screenshots"

@@ -1,13 +1,17 @@
 # End-to-end tests: the real binary under the tests' own Xvfb.
-find_package(X11 REQUIRED)
-if(NOT X11_XTest_FOUND)
-  message(FATAL_ERROR "XTest is needed for the end-to-end tests (tools/install-deps test)")
-endif()
-add_executable(e2e_tests e2e/xharness.cpp e2e/game_test.cpp e2e/desktop_test.cpp)
-target_link_libraries(e2e_tests PRIVATE forms X11::X11 X11::Xtst GTest::gtest_main)
+#
+# e2e_harness is the game's side of them (tests/e2e/xharness.h), shared with
+# the reliability, Wine and package tests; each test program defines
+# SMAYLOKHOD_BINARY, the game it starts.
+add_library(e2e_harness STATIC e2e/xharness.cpp)
+target_include_directories(e2e_harness PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/e2e")
+target_link_libraries(e2e_harness PUBLIC xtest_support forms GTest::gtest)
+target_compile_definitions(e2e_harness PUBLIC SMAYLOKHOD_ASSETS_DIR="${SMAYLOKHOD_ASSETS_DIR}/")
+
+add_executable(e2e_tests e2e/game_test.cpp e2e/desktop_test.cpp)
+target_link_libraries(e2e_tests PRIVATE e2e_harness GTest::gtest_main)
 target_compile_definitions(e2e_tests PRIVATE
   SMAYLOKHOD_BINARY="$<TARGET_FILE:smaylokhod>"
-  SMAYLOKHOD_ASSETS_DIR="${SMAYLOKHOD_ASSETS_DIR}/"
   SMAYLOKHOD_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data/")
 add_dependencies(e2e_tests smaylokhod)
 gtest_discover_tests(e2e_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS e2e TIMEOUT 120)

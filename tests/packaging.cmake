@@ -28,8 +28,8 @@ add_test(NAME package.deb
 set_tests_properties(package.desktop_entry package.metainfo package.install package.deb
                      PROPERTIES LABELS package TIMEOUT 300)
 
-add_executable(installed_tests packaging/installed_test.cpp e2e/xharness.cpp)
-target_link_libraries(installed_tests PRIVATE forms X11::X11 X11::Xtst PNG::PNG GTest::gtest_main)
+add_executable(installed_tests packaging/installed_test.cpp)
+target_link_libraries(installed_tests PRIVATE e2e_harness PNG::PNG GTest::gtest_main)
 if(SMAYLOKHOD_SCREENSHOT)
   set(screenshot_made 1)
 else()
@@ -39,7 +39,6 @@ target_compile_definitions(installed_tests PRIVATE
   SMAYLOKHOD_BINARY="${destdir}/usr/${SMAYLOKHOD_INSTALL_GAMESDIR}/smaylokhod"
   SMAYLOKHOD_INSTALL_DATA="${destdir}/usr/${CMAKE_INSTALL_DATADIR}/"
   SMAYLOKHOD_APP_ID="${SMAYLOKHOD_APP_ID}"
-  SMAYLOKHOD_SCREENSHOT=${screenshot_made}
-  SMAYLOKHOD_ASSETS_DIR="${SMAYLOKHOD_ASSETS_DIR}/")
+  SMAYLOKHOD_SCREENSHOT=${screenshot_made})
 gtest_discover_tests(installed_tests DISCOVERY_MODE PRE_TEST
                      PROPERTIES LABELS package TIMEOUT 120 FIXTURES_REQUIRED package_tree)

@@ -37,12 +37,9 @@ gtest_discover_tests(pe_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS wine)
 
 # The face is compared with the sprite as the Linux forms layer decodes it
 # (tests/e2e's harness): the same libjpeg source, so the same pixels.
-find_package(X11 REQUIRED)
-add_executable(wine_tests wine/wine_game_test.cpp wine/wine_session.cpp e2e/xharness.cpp)
-target_include_directories(wine_tests PRIVATE e2e)
-target_link_libraries(wine_tests PRIVATE forms X11::X11 X11::Xtst GTest::gtest_main)
+add_executable(wine_tests wine/wine_game_test.cpp wine/wine_session.cpp)
+target_link_libraries(wine_tests PRIVATE e2e_harness GTest::gtest_main)
 target_compile_definitions(wine_tests PRIVATE ${win32_definitions}
-  SMAYLOKHOD_BINARY="${win32_exe}"
   SMAYLOKHOD_WINEPREFIX="${CMAKE_BINARY_DIR}/wine-prefix")
 add_dependencies(wine_tests smaylokhod_exe)
 # One at a time: each test ends the prefix's wineserver. The first one run

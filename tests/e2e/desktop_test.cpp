@@ -9,6 +9,8 @@ using namespace e2e;
 
 namespace {
 
+// The game alone on its server, as most of these tests start.
+using DesktopGame = GameTest;
 
 // Where the client area lies on the screen.
 std::pair<int, int> ScreenPosition(XServer& x, Window w) {
@@ -39,7 +41,7 @@ TEST(Desktop, AnotherWindowManagerTakesOverAndTheGameGoesOn) {
   EXPECT_FACE(g, 232, 120);
   wm->Kill();
   wm = std::make_unique<WindowManager>(x);
-  XSetInputFocus(x.dpy(), g.window(), RevertToParent, CurrentTime);
+  g.Focus();
   g.Key("Down", {}, 2);
   EXPECT_FACE(g, 232, 128);
   g.Key("F4", {"Alt_L"});
@@ -65,10 +67,7 @@ TEST(Desktop, WhenTheServerDiesTheProgramEndsPromptlyWithAnError) {
   EXPECT_NE(ReadFile(err).find("lost the connection to the X server"), std::string::npos) << ReadFile(err);
 }
 
-TEST(Desktop, AWindowKilledFromOutsideEndsTheProgram) {
-  XServer x;
-  Game g(x);
-  EXPECT_FACE(g, 232, 120);
+TEST_F(DesktopGame, AWindowKilledFromOutsideEndsTheProgram) {
   // What xkill does. The connection often goes while the program is still
   // sending its icon, right after the first frame: no request may hang then.
   XKillClient(x.dpy(), g.window());
@@ -76,13 +75,7 @@ TEST(Desktop, AWindowKilledFromOutsideEndsTheProgram) {
   EXPECT_EQ(g.WaitExit(2s), 1);
 }
 
-}  // namespace
-
-namespace {
-
-TEST(Desktop, TheProgramAnswersTheWindowManagersPing) {
-  XServer x;
-  Game g(x);
+TEST_F(DesktopGame, TheProgramAnswersTheWindowManagersPing) {
   Display* d = x.dpy();
   XSelectInput(d, x.root(), SubstructureNotifyMask);
   const Atom protocols = XInternAtom(d, "WM_PROTOCOLS", False), ping = XInternAtom(d, "_NET_WM_PING", False);

@@ -15,10 +15,7 @@ namespace {
 
 const char kTitle[] = "\xD0\xA1\xD0\xBC\xD0\xB0\xD0\xB9\xD0\xBB\xD0\xBE\xD1\x85\xD0\xBE\xD0\xB4";  // Смайлоход
 
-TEST(Game, OpensItsWindowWithTitleClientAreaIconAndFace) {
-  XServer x;
-  Game g(x);
-  EXPECT_FACE(g, 232, 120);
+TEST_F(GameTest, OpensItsWindowWithTitleClientAreaIconAndFace) {
   XWindowAttributes a;
   XGetWindowAttributes(x.dpy(), g.window(), &a);
   EXPECT_EQ(a.width, 562);
@@ -60,10 +57,7 @@ TEST(Game, OpensItsWindowWithTitleClientAreaIconAndFace) {
   EXPECT_EQ(hints.flags & (PPosition | USPosition | PMinSize | PMaxSize | PResizeInc | PAspect), 0);
 }
 
-TEST(Game, EachArrowKeyMovesTheFaceFourPixels) {
-  XServer x;
-  Game g(x);
-  EXPECT_FACE(g, 232, 120);
+TEST_F(GameTest, EachArrowKeyMovesTheFaceFourPixels) {
   g.Key("Right");
   EXPECT_FACE(g, 236, 120);
   g.Key("Down");
@@ -80,10 +74,7 @@ TEST(Game, EachArrowKeyMovesTheFaceFourPixels) {
   }
 }
 
-TEST(Game, OtherKeysAndTheKeypadWithNumLockLeaveTheFaceInPlace) {
-  XServer x;
-  Game g(x);
-  EXPECT_FACE(g, 232, 120);
+TEST_F(GameTest, OtherKeysAndTheKeypadWithNumLockLeaveTheFaceInPlace) {
   for (const char* key : {"a", "z", "0", "9", "space", "Return", "Tab", "Escape", "F1", "Home", "Page_Down"})
     g.Key(key);
   const unsigned numLock = XkbKeysymToModifiers(x.dpy(), XK_Num_Lock);
@@ -99,7 +90,7 @@ TEST(Game, OtherKeysAndTheKeypadWithNumLockLeaveTheFaceInPlace) {
   EXPECT_FACE(g, 232, 120);
 }
 
-TEST(Game, TheFaceGoesPastEveryEdgeAndComesBack) {
+TEST_F(GameTest, TheFaceGoesPastEveryEdgeAndComesBack) {
   struct Step {
     const char* key;
     int times, x, y;
@@ -110,28 +101,21 @@ TEST(Game, TheFaceGoesPastEveryEdgeAndComesBack) {
       {"Left", 58, 0, 120},    {"Left", 1, -4, 120},   {"Right", 59, 232, 120},
       {"Up", 30, 232, 0},      {"Up", 1, 232, -4},     {"Down", 31, 232, 120},
   };
-  XServer x;
-  Game g(x);
   for (const Step& s : steps) {
     g.Key(s.key, {}, s.times);
     EXPECT_FACE(g, s.x, s.y) << s.times << " x " << s.key;
   }
 }
 
-TEST(Game, FarAwayTheClientAreaIsWhiteAndTheFaceReturnsWhole) {
+TEST_F(GameTest, FarAwayTheClientAreaIsWhiteAndTheFaceReturnsWhole) {
   // 16384 steps put Left at 65768, which 16-bit coordinates would wrap to 232.
-  XServer x;
-  Game g(x);
   g.Key("Right", {}, 16384);
   EXPECT_FACE(g, 65768, 120);
   g.Key("Left", {}, 16384);
   EXPECT_FACE(g, 232, 120);
 }
 
-TEST(Game, HoldingAKeyMovesTheFaceByAutoRepeat) {
-  XServer x;
-  Game g(x);
-  EXPECT_FACE(g, 232, 120);
+TEST_F(GameTest, HoldingAKeyMovesTheFaceByAutoRepeat) {
   XkbSetAutoRepeatRate(x.dpy(), XkbUseCoreKbd, 100, 20);
   const unsigned code = XKeysymToKeycode(x.dpy(), XK_Right);
   XTestFakeKeyEvent(x.dpy(), code, True, 0);
@@ -150,9 +134,7 @@ TEST(Game, HoldingAKeyMovesTheFaceByAutoRepeat) {
   EXPECT_TRUE(moved) << "the face did not come to rest two or more steps to the right";
 }
 
-TEST(Game, ResizingKeepsTheFaceWhereItIsAndRevealsWhatWasBeyond) {
-  XServer x;
-  Game g(x);
+TEST_F(GameTest, ResizingKeepsTheFaceWhereItIsAndRevealsWhatWasBeyond) {
   g.Key("Right", {}, 90);  // Left 592: beyond the right edge
   EXPECT_FACE(g, 592, 120);
   XResizeWindow(x.dpy(), g.window(), 800, 500);
@@ -162,20 +144,16 @@ TEST(Game, ResizingKeepsTheFaceWhereItIsAndRevealsWhatWasBeyond) {
   EXPECT_FACE(g, 232, 120);
 }
 
-TEST(Game, AltF4WithoutAWindowManagerEndsTheProgramWithZero) {
-  XServer x;
-  {
-    Game g(x);
-    g.Key("Right", {}, 3);
-    EXPECT_FACE(g, 244, 120);
-    g.Key("F4", {"Alt_L"});
-    EXPECT_EQ(g.WaitExit(), 0);
-  }
+TEST_F(GameTest, AltF4WithoutAWindowManagerEndsTheProgramWithZero) {
+  g.Key("Right", {}, 3);
+  EXPECT_FACE(g, 244, 120);
+  g.Key("F4", {"Alt_L"});
+  EXPECT_EQ(g.WaitExit(), 0);
   Game again(x);  // nothing of the earlier run is remembered
   EXPECT_FACE(again, 232, 120);
 }
 
-TEST(Game, AtHigherDensitiesTheLayoutScalesByTahomasTextHeight) {
+TEST(Layout, AtHigherDensitiesItScalesByTahomasTextHeight) {
   struct Case {
     int dpi, width, height, left, top, controlSize;
   };
@@ -196,7 +174,7 @@ TEST(Game, AtHigherDensitiesTheLayoutScalesByTahomasTextHeight) {
   }
 }
 
-TEST(Game, TheLayoutDoesNotDependOnTheInstalledFonts) {
+TEST(Layout, DoesNotDependOnTheInstalledFonts) {
   // A desktop whose fontconfig offers Nimbus Sans for every family, whose
   // text height at 11 px is not 13: the window is still the designed one.
   const std::string conf = std::string(SMAYLOKHOD_TEST_DATA_DIR) + "prefer-nimbus.conf";

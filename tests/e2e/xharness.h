@@ -1,84 +1,65 @@
-// End-to-end harness: a private Xvfb per test, the real game binary started
-// on it, keys injected through XTest, and the window's pixels read back.
+// End-to-end harness: the real game on a private Xvfb (tests/support), keys
+// injected through XTest, and its client area compared with the frame it
+// should show.
 #pragma once
 // GoogleTest first: Xlib's macros (None, Bool) would break its headers.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <sys/types.h>
 
 #include <chrono>
-#include <ctime>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "support/process.h"
+#include "support/wait.h"
+#include "support/xclient.h"
+#include "support/xserver.h"
+
 namespace e2e {
 
 using namespace std::chrono_literals;
+using xtest::Image;
+using xtest::Process;
+using xtest::WindowManager;
+using xtest::XServer;
 
-// A child process, killed when the object goes if it is still running.
-class Process {
- public:
-  Process() = default;
-  // Starts argv[0] (searched in PATH) with the environment plus `env`;
-  // standard error goes to `stderrPath` if one is given.
-  Process(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
-          const std::string& stderrPath = {});
-  Process(Process&& o) noexcept : pid_(o.pid_) { o.pid_ = -1; }
-  Process& operator=(Process&& o) noexcept;
-  ~Process();
-  pid_t pid() const { return pid_; }
-  // The exit code, or nullopt if still running after `timeout`; -signal if killed by one.
-  std::optional<int> Wait(std::chrono::milliseconds timeout);
-  void Kill(int signal);
-
- private:
-  pid_t pid_ = -1;
+// What to start as the game, and how to know its window.
+struct Launch {
+  std::vector<std::string> argv;
+  std::string windowClass = "smaylokhod";      // WM_CLASS instance
+  std::chrono::milliseconds timeout = 5s;      // for the window to be shown
 };
 
-class XServer {
- public:
-  explicit XServer(int dpi = 96, const std::string& screen = "1280x1024x24");
-  ~XServer();
-  const std::string& name() const { return name_; }
-  Display* dpy() const { return dpy_; }
-  Window root() const { return DefaultRootWindow(dpy_); }
-  // Publishes Xft.dpi in the resource database, as a desktop does.
-  void SetXftDpi(int dpi);
-  // Kills the server under its clients.
-  void Kill();
-
- private:
-  Process server_;
-  std::string name_;
-  Display* dpy_ = nullptr;
-};
-
-struct Image {
-  int width = 0, height = 0;
-  std::vector<std::uint32_t> pixels;  // 0x00RRGGBB
-  std::uint32_t at(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
-};
-
-// The game as a player sees it.
+// The game as a player sees it: started on `x`, its window shown and given
+// the focus (no window manager may be there to give it).
 class Game {
  public:
-  explicit Game(XServer& x, std::vector<std::string> env = {}, const std::string& stderrPath = {});
+  // The test program's game (defined below).
+  inline explicit Game(XServer& x, std::vector<std::string> env = {}, const std::string& stderrPath = {});
+  Game(XServer& x, const Launch& launch, std::vector<std::string> env, const std::string& stderrPath = {});
   Window window() const { return window_; }
   Process& process() { return process_; }
   XServer& server() { return x_; }
 
-  void Key(const std::string& keysym, std::vector<std::string> modifiers = {}, int times = 1);
-  void KeyCode(int keycode, int times = 1);
-  Image Grab() const;
+  void Focus() { xtest::Focus(x_.dpy(), window_); }
+  void Key(const std::string& keysym, std::vector<std::string> modifiers = {}, int times = 1) {
+    xtest::TypeKeys(x_.dpy(), {keysym}, modifiers, times);
+  }
+  void KeyCode(int keycode, int times = 1) { xtest::TapKeyCode(x_.dpy(), unsigned(keycode), times); }
+  Image Grab() const { return xtest::Grab(x_.dpy(), window_); }
   // Waits until the client area shows the face with its top-left at x, y
   // (clipped to the control's size) on white; returns false with a description if not.
   bool WaitForFace(int x, int y, std::string* why = nullptr, int controlSize = 57,
                    std::chrono::milliseconds timeout = 5s);
-  std::string Property(const char* name, const char* type) const;
-  std::vector<long> CardinalProperty(const char* name) const;
+  std::string Property(const char* name, const char* type) const {
+    return xtest::TextProperty(x_.dpy(), window_, name, type);
+  }
+  std::vector<long> CardinalProperty(const char* name) const {
+    return xtest::CardinalProperty(x_.dpy(), window_, name);
+  }
   // Waits for the program to end; its exit code.
   std::optional<int> WaitExit(std::chrono::milliseconds timeout = 5s) { return process_.Wait(timeout); }
 
@@ -88,15 +69,6 @@ class Game {
   Window window_ = 0;
 };
 
-// Openbox on the server, ready to manage windows.
-class WindowManager {
- public:
-  explicit WindowManager(XServer& x);
-  void Kill();
-
- private:
-  Process wm_;
-};
 
 // The whole text of a file.
 std::string ReadFile(const std::string& path);
@@ -111,13 +83,7 @@ std::string Compare(const Image& got, const Image& want);
 // Waits until `pred` holds, polling.
 template <class Pred>
 bool WaitFor(Pred pred, std::chrono::milliseconds timeout = 5s) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    struct timespec ts{0, 2'000'000};
-    nanosleep(&ts, nullptr);
-  }
-  return true;
+  return xtest::WaitFor(pred, timeout);
 }
 
 // For EXPECT_TRUE: the client area comes to show the face at x, y.
@@ -125,6 +91,26 @@ testing::AssertionResult FaceAt(Game& g, int x, int y, int controlSize = 57);
 #define EXPECT_FACE(game, x, y) EXPECT_TRUE(::e2e::FaceAt((game), (x), (y)))
 #define EXPECT_FACE_IN(game, x, y, size) EXPECT_TRUE(::e2e::FaceAt((game), (x), (y), (size)))
 
-Window FindWindowByClass(Display* dpy, Window root, const char* resName);
+// The first window below `top` whose WM_CLASS instance is `resName`, mapped or not.
+inline Window FindWindowByClass(Display* dpy, Window top, const char* resName) {
+  return xtest::FindWindow(dpy, top, resName, false);
+}
+
+#ifdef SMAYLOKHOD_BINARY
+// Each test program names its game: the build's, a wrapper around it, or the
+// installed one.
+inline Game::Game(XServer& x, std::vector<std::string> env, const std::string& stderrPath)
+    : Game(x, Launch{{SMAYLOKHOD_BINARY}}, std::move(env), stderrPath) {}
+
+// The usual start of a test: a server of its own at 96 dpi, no window
+// manager, and the game on it showing its first frame.
+class GameTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(FaceAt(g, 232, 120)); }
+
+  XServer x;
+  Game g{x};
+};
+#endif
 
 }  // namespace e2e

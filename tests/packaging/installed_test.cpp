@@ -44,12 +44,12 @@ Image ReadPng(const std::string& path) {
   return img;
 }
 
-TEST(Installed, TheProgramShowsTheWindowItsDesktopEntryDescribes) {
+// The installed game on a server of its own.
+using InstalledGame = GameTest;
+
+TEST_F(InstalledGame, TheProgramShowsTheWindowItsDesktopEntryDescribes) {
   const std::string entry = ReadFile(kData + "applications/" + kAppId + ".desktop");
   ASSERT_FALSE(entry.empty()) << "no installed desktop entry";
-  XServer x;
-  Game g(x);
-  EXPECT_FACE(g, 232, 120);
 
   // The desktop matches the running window to its entry by WM_CLASS's class.
   XClassHint hint{};

@@ -60,10 +60,9 @@ class DamageCounter {
   int rects_ = 0;
 };
 
-TEST(Burst, TwentyThousandKeysAtOnceAllCountAndArePaintedFarFewerTimes) {
-  XServer x;
-  Game g(x);
-  EXPECT_FACE(g, 232, 120);
+using Burst = GameTest;
+
+TEST_F(Burst, TwentyThousandKeysAtOnceAllCountAndArePaintedFarFewerTimes) {
   Display* dpy = x.dpy();
   DamageCounter damage(dpy, g.window());
   // The first paints may come in twice (map, then expose): wait them out.

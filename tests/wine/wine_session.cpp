@@ -1,14 +1,11 @@
+// The program under Wine: its shared prefix, and the session a test drives.
 #include "wine_session.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -86,84 +83,32 @@ void SetLogPixels(const e2e::XServer& x, int ppi) {
   EndWineServer(x);  // the registry is written when the server ends
 }
 
-Session::Session(e2e::XServer& x) : x_(x) {
+namespace {
+
+// Wine names its windows' class after the exe; its IME windows share the
+// class but stay 1 x 1 and unmapped.
+const e2e::Launch kProgram{{"wine", SMAYLOKHOD_WIN32_EXE}, "smaylokhod.exe", 60s};
+
+// The prefix is made before the program starts in it.
+std::vector<std::string> PreparedEnvironment(const e2e::XServer& x) {
   Prefix();
-  process_ = Process({"wine", SMAYLOKHOD_WIN32_EXE}, Environment(x));
-  // Wine names its windows' class after the exe; its IME windows share the
-  // class but stay 1 x 1 and unmapped.
-  const bool mapped = e2e::WaitFor([&] {
-    Window root, parent, *children = nullptr;
-    unsigned n = 0;
-    window_ = 0;
-    if (!XQueryTree(x_.dpy(), x_.root(), &root, &parent, &children, &n)) return false;
-    for (unsigned i = 0; i < n && !window_; ++i) {
-      XClassHint cls{};
-      XWindowAttributes a;
-      if (!XGetClassHint(x_.dpy(), children[i], &cls)) continue;
-      const bool ours = cls.res_name && std::strcmp(cls.res_name, "smaylokhod.exe") == 0;
-      XFree(cls.res_name);
-      XFree(cls.res_class);
-      if (ours && XGetWindowAttributes(x_.dpy(), children[i], &a) && a.map_state == IsViewable) window_ = children[i];
-    }
-    if (children) XFree(children);
-    return window_ != 0;
-  }, 60s);
-  if (!mapped) throw std::runtime_error("the program's window did not appear under Wine");
-  // No window manager gives the focus: do as one would.
-  XSetInputFocus(x_.dpy(), window_, RevertToParent, CurrentTime);
-  XSync(x_.dpy(), False);
+  return Environment(x);
 }
 
-Session::~Session() { EndWineServer(x_); }
+}  // namespace
+
+Session::Session(e2e::XServer& x) : Game(x, kProgram, PreparedEnvironment(x)) {}
+
+Session::~Session() { EndWineServer(server()); }
 
 void Session::Keys(const std::vector<std::string>& keysyms, const std::vector<std::string>& modifiers) {
-  Display* d = x_.dpy();
-  auto code = [d](const std::string& name) {
-    const unsigned c = XKeysymToKeycode(d, XStringToKeysym(name.c_str()));
-    if (c == 0) throw std::runtime_error("no key for " + name);
-    return c;
-  };
-  for (const auto& m : modifiers) XTestFakeKeyEvent(d, code(m), True, 0);
-  for (const auto& k : keysyms) {
-    XTestFakeKeyEvent(d, code(k), True, 0);
-    XTestFakeKeyEvent(d, code(k), False, 0);
-  }
-  for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) XTestFakeKeyEvent(d, code(*m), False, 0);
-  XSync(d, False);
-}
-
-e2e::Image Session::Grab() const {
-  XWindowAttributes a;
-  if (!XGetWindowAttributes(x_.dpy(), window_, &a)) return {};
-  e2e::Image img{a.width, a.height, std::vector<std::uint32_t>(std::size_t(a.width) * a.height)};
-  if (XImage* xi = XGetImage(x_.dpy(), window_, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap)) {
-    for (std::size_t i = 0; i < img.pixels.size(); ++i)
-      img.pixels[i] = std::uint32_t(XGetPixel(xi, int(i % std::size_t(a.width)), int(i / std::size_t(a.width)))) & 0xFFFFFF;
-    XDestroyImage(xi);
-  }
-  return img;
+  xtest::TypeKeys(server().dpy(), keysyms, modifiers);
 }
 
 std::string Session::FaceAt(int x, int y, int controlSize) {
   std::string why;
-  e2e::WaitFor([&] {
-    const e2e::Image got = Grab();
-    why = e2e::Compare(got, e2e::ExpectedFrame(got.width, got.height, x, y, controlSize));
-    return why.empty();
-  }, 10s);
+  WaitForFace(x, y, &why, controlSize, 10s);
   return why;
-}
-
-std::string Session::Utf8Property(const char* name) const {
-  Atom type;
-  int format;
-  unsigned long n, after;
-  unsigned char* data = nullptr;
-  XGetWindowProperty(x_.dpy(), window_, XInternAtom(x_.dpy(), name, False), 0, 1 << 16, False,
-                     XInternAtom(x_.dpy(), "UTF8_STRING", False), &type, &format, &n, &after, &data);
-  std::string s = data && format == 8 ? std::string(reinterpret_cast<char*>(data), n) : std::string();
-  if (data) XFree(data);
-  return s;
 }
 
 }  // namespace wine

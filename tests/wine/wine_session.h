@@ -21,24 +21,18 @@ std::vector<std::string> Environment(const e2e::XServer& x);
 // program that declares no awareness of it; 96 is the prefix's default.
 void SetLogPixels(const e2e::XServer& x, int ppi);
 
-class Session {
+// The program started with `wine`, its window found and focused as the
+// Linux game's is.
+class Session : public e2e::Game {
  public:
   explicit Session(e2e::XServer& x);
   ~Session();  // wineserver -k: nothing of this test lives on
-  Window window() const { return window_; }
-  e2e::Process& process() { return process_; }
 
   // Presses and releases each keysym in turn, with the modifiers held.
   void Keys(const std::vector<std::string>& keysyms, const std::vector<std::string>& modifiers = {});
-  e2e::Image Grab() const;
   // The face, at x, y, on the white client area (empty if so, else how not).
   std::string FaceAt(int x, int y, int controlSize = 57);
-  std::string Utf8Property(const char* name) const;
-
- private:
-  e2e::XServer& x_;
-  e2e::Process process_;
-  Window window_ = 0;
+  std::string Utf8Property(const char* name) const { return Property(name, "UTF8_STRING"); }
 };
 
 }  // namespace wine
