@@ -3,7 +3,7 @@ find_package(X11 REQUIRED)
 if(NOT X11_XTest_FOUND)
   message(FATAL_ERROR "XTest is needed for the end-to-end tests (tools/install-deps test)")
 endif()
-add_executable(e2e_tests e2e/xharness.cpp e2e/game_test.cpp e2e/desktop_test.cpp)
+add_executable(e2e_tests e2e/xharness.cpp e2e/game_test.cpp e2e/desktop_test.cpp e2e/display_test.cpp)
 target_link_libraries(e2e_tests PRIVATE forms X11::X11 X11::Xtst GTest::gtest_main)
 target_compile_definitions(e2e_tests PRIVATE
   SMAYLOKHOD_BINARY="$<TARGET_FILE:smaylokhod>"

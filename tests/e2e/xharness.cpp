@@ -72,12 +72,14 @@ void Process::Kill(int signal) {
   if (pid_ > 0) kill(pid_, signal);
 }
 
-XServer::XServer(int dpi, const std::string& screen) {
+XServer::XServer(int dpi, const std::string& screen, const std::vector<std::string>& extraArgs) {
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("pipe");
   fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-  server_ = Process({"Xvfb", "-displayfd", std::to_string(fds[1]), "-dpi", std::to_string(dpi), "-screen", "0",
-                     screen, "-nolisten", "tcp", "-noreset"});
+  std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-dpi", std::to_string(dpi),
+                                   "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+  argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
+  server_ = Process(argv);
   close(fds[1]);
   std::string number;
   char c;
@@ -234,6 +236,14 @@ void WindowManager::Kill() {
 std::string ReadFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(f)), {});
+}
+
+std::string TempFile(const std::string& stem) {
+  std::string path = testing::TempDir() + stem + "-XXXXXX";
+  const int fd = mkstemp(path.data());
+  if (fd < 0) throw std::runtime_error("mkstemp " + path);
+  close(fd);
+  return path;
 }
 
 testing::AssertionResult FaceAt(Game& g, int x, int y, int controlSize) {

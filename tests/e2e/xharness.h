@@ -40,7 +40,9 @@ class Process {
 
 class XServer {
  public:
-  explicit XServer(int dpi = 96, const std::string& screen = "1280x1024x24");
+  // `extraArgs` go to Xvfb as they are (e.g. -cc 5 for a DirectColor default visual).
+  explicit XServer(int dpi = 96, const std::string& screen = "1280x1024x24",
+                   const std::vector<std::string>& extraArgs = {});
   ~XServer();
   const std::string& name() const { return name_; }
   Display* dpy() const { return dpy_; }
@@ -100,6 +102,9 @@ class WindowManager {
 
 // The whole text of a file.
 std::string ReadFile(const std::string& path);
+// A new empty file of a name of its own in the tests' temporary folder, so
+// that runs at the same time never share one.
+std::string TempFile(const std::string& stem);
 
 // The decoded sprite picture, 58 x 59, as the program decodes it.
 const Image& SpritePicture();

@@ -62,12 +62,10 @@ X11Platform::X11Platform() {
   XSetIOErrorHandler(QuietIOError);
   XSetIOErrorExitHandler(dpy_, OnConnectionLost, nullptr);
 
-  const int screen = DefaultScreen(dpy_);
-  Visual* visual = DefaultVisual(dpy_, screen);
-  if (visual->c_class != TrueColor || DefaultDepth(dpy_, screen) < 24 || visual->red_mask != 0xFF0000 ||
-      visual->green_mask != 0xFF00 || visual->blue_mask != 0xFF) {
+  if (!ChoosePixelFormat(dpy_, format_)) {
     XCloseDisplay(dpy_);
-    throw EPlatformError("the X display needs a 24-bit TrueColor visual");
+    dpy_ = nullptr;
+    throw EPlatformError("the X display needs a TrueColor visual of 15 bits or more");
   }
   char* names[kAtomCount] = {const_cast<char*>("WM_PROTOCOLS"), const_cast<char*>("WM_DELETE_WINDOW"),
                              const_cast<char*>("_NET_WM_PING"), const_cast<char*>("_NET_WM_NAME"),
@@ -81,7 +79,9 @@ X11Platform::X11Platform() {
 }
 
 X11Platform::~X11Platform() {
-  if (dpy_) XCloseDisplay(dpy_);
+  if (!dpy_) return;
+  if (format_.colormap) XFreeColormap(dpy_, format_.colormap);
+  XCloseDisplay(dpy_);
 }
 
 void X11Platform::OnConnectionLost(Display*, void*) {
