@@ -92,4 +92,127 @@ TEST(Display, AScreenWithoutATrueColorVisualIsRefusedWithAMessage) {
   std::remove(err.c_str());
 }
 
+// The game's window once it is mapped, or 0.
+Window WaitForWindow(XServer& x) {
+  Window w = 0;
+  WaitFor([&] {
+    XWindowAttributes a;
+    w = FindWindowByClass(x.dpy(), x.root(), "smaylokhod");
+    return w && XGetWindowAttributes(x.dpy(), w, &a) && a.map_state == IsViewable;
+  });
+  return w;
+}
+
+// What the window manager sends for the close box.
+void SendDeleteWindow(XServer& x, Window w) {
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = w;
+  ev.xclient.message_type = XInternAtom(x.dpy(), "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = long(XInternAtom(x.dpy(), "WM_DELETE_WINDOW", False));
+  XSendEvent(x.dpy(), w, False, NoEventMask, &ev);
+  XSync(x.dpy(), False);
+}
+
+std::string FdTarget(pid_t pid, int fd) {
+  char target[PATH_MAX] = {};
+  const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+  const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+  return n > 0 ? std::string(target, std::size_t(n)) : "(closed)";
+}
+
+TEST(Startup, WithStandardDescriptorsClosedTheWindowAppearsAndTheConnectionTakesNoneOfThem) {
+  struct Case {
+    const char* redirections;
+    std::vector<int> closed;
+  };
+  // Only stderr closed is the case that hung: Xlib's warning about the
+  // locale went into the X stream.
+  const Case cases[] = {{"0<&- 1>&- 2>&-", {0, 1, 2}}, {"2>&-", {2}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.redirections);
+    XServer x;
+    Process p({"sh", "-c", std::string("exec \"$0\" ") + c.redirections, SMAYLOKHOD_BINARY},
+              {"DISPLAY=" + x.name(), "LC_ALL=", "LC_CTYPE=UTF-8"});  // a locale Xlib warns about
+    const Window w = WaitForWindow(x);
+    EXPECT_NE(w, 0u) << "no window; descriptor 2 is " << FdTarget(p.pid(), 2);
+    for (int fd : c.closed) EXPECT_EQ(FdTarget(p.pid(), fd), "/dev/null") << "descriptor " << fd;
+    if (!w) continue;
+    SendDeleteWindow(x, w);
+    EXPECT_EQ(p.Wait(5s), 0);
+  }
+}
+
+// A display of this test's own that a peer serves: an abstract socket named
+// as an X server's, which Xlib tries first. The peer accepts the connection
+// (the kernel does, before accept) and answers only what it is told to.
+class Peer {
+ public:
+  Peer() {
+    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    for (int n = 3000 + int(getpid() % 3000);; ++n) {
+      const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
+      sockaddr_un a{};
+      a.sun_family = AF_UNIX;
+      std::memcpy(a.sun_path + 1, path.data(), path.size());
+      if (bind(fd_, reinterpret_cast<sockaddr*>(&a), socklen_t(offsetof(sockaddr_un, sun_path) + 1 + path.size())) == 0) {
+        name_ = ":" + std::to_string(n);
+        break;
+      }
+      if (errno != EADDRINUSE || n > 9000) throw std::runtime_error("no free display for the peer");
+    }
+    listen(fd_, 8);
+  }
+  ~Peer() {
+    if (client_ >= 0) close(client_);
+    close(fd_);
+  }
+  const std::string& name() const { return name_; }
+  // Takes the connection and sends `bytes`; then says nothing more.
+  bool Answer(const std::string& bytes) {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, 5000) != 1 || (client_ = accept(fd_, nullptr, nullptr)) < 0) return false;
+    return write(client_, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+  }
+
+ private:
+  int fd_ = -1, client_ = -1;
+  std::string name_;
+};
+
+TEST(Startup, AServerThatNeverAnswersEndsTheProgramWithAMessage) {
+  struct Case {
+    const char* what;
+    std::string answer;  // nothing: the connection is never even taken
+    const char* message;
+  };
+  const Case cases[] = {
+      {"silent", "", "does not answer"},
+      // "Success", protocol 11.0, and 4 x 65535 more bytes that never come.
+      {"a reply cut short", std::string("\x01\x00\x0b\x00\x00\x00\xff\xff", 8), "does not answer"},
+      {"garbage", "HTTP/1.1 400 Bad Request\r\n\r\n", "the X display"},
+  };
+  // All at once: each wait is the program's whole patience.
+  std::vector<std::unique_ptr<Peer>> peers;
+  std::vector<Process> programs;
+  std::vector<std::string> errs;
+  for (const Case& c : cases) {
+    peers.push_back(std::make_unique<Peer>());
+    errs.push_back(TempFile("no-answer"));
+    programs.emplace_back(std::vector<std::string>{SMAYLOKHOD_BINARY}, std::vector<std::string>{"DISPLAY=" + peers.back()->name()},
+                          errs.back());
+    if (!c.answer.empty()) {
+      EXPECT_TRUE(peers.back()->Answer(c.answer)) << c.what;
+    }
+  }
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    EXPECT_EQ(programs[i].Wait(15s), 1) << cases[i].what;
+    const std::string err = ReadFile(errs[i]);
+    EXPECT_NE(err.find(cases[i].message), std::string::npos) << cases[i].what << ": " << err;
+    EXPECT_NE(err.find(peers[i]->name()), std::string::npos) << cases[i].what << ": " << err;
+    std::remove(errs[i].c_str());
+  }
+}
+
 }  // namespace

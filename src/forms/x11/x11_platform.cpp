@@ -4,6 +4,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -12,7 +13,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "forms/errors.h"
@@ -40,6 +43,52 @@ int ReadPixelsPerInch(Display* dpy) {
   return ppi;
 }
 
+// Started with descriptor 0, 1 or 2 closed, the connection would take it, and
+// a library's warning to stderr would land in the X stream. Each closed one
+// is taken by /dev/null first.
+void FillClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd)
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF && open("/dev/null", O_RDWR) < 0) return;
+}
+
+// A peer that accepts the connection and never answers (a hung tunnel)
+// would keep Xlib waiting for ever. The connection and the first replies get
+// this long; then the program ends with a message, from the signal handler,
+// since Xlib is in the middle of a read.
+constexpr unsigned kAnswerSeconds = 10;
+char noAnswerMessage[512];
+std::size_t noAnswerLength = 0;
+
+extern "C" void OnNoAnswer(int) {
+  [[maybe_unused]] const auto written = write(STDERR_FILENO, noAnswerMessage, noAnswerLength);
+  _exit(1);
+}
+
+class AnswerDeadline {
+ public:
+  AnswerDeadline() {
+    const char* name = XDisplayName(nullptr);
+    const int n = std::snprintf(noAnswerMessage, sizeof noAnswerMessage,
+                                "smaylokhod: the X display \"%s\" does not answer (%u s)\n", name ? name : "",
+                                kAnswerSeconds);
+    noAnswerLength = n < 0 ? 0 : std::min(std::size_t(n), sizeof noAnswerMessage - 1);
+    struct sigaction sa{};
+    sa.sa_handler = OnNoAnswer;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGALRM, &sa, &old_);
+    alarm(kAnswerSeconds);
+  }
+  ~AnswerDeadline() {
+    alarm(0);
+    sigaction(SIGALRM, &old_, nullptr);
+  }
+  AnswerDeadline(const AnswerDeadline&) = delete;
+  AnswerDeadline& operator=(const AnswerDeadline&) = delete;
+
+ private:
+  struct sigaction old_{};
+};
+
 // Protocol errors (a request about a window that is already gone, say) are
 // not fatal to a game that only draws: ignore them rather than exit.
 int IgnoreProtocolError(Display*, XErrorEvent*) { return 0; }
@@ -49,6 +98,8 @@ int QuietIOError(Display*) { return 0; }
 }  // namespace
 
 X11Platform::X11Platform() {
+  FillClosedStandardDescriptors();
+  const AnswerDeadline deadline;
   dpy_ = XOpenDisplay(nullptr);
   if (!dpy_) {
     const char* name = XDisplayName(nullptr);
