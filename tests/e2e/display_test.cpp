@@ -215,4 +215,16 @@ TEST(Startup, AServerThatNeverAnswersEndsTheProgramWithAMessage) {
   }
 }
 
+TEST(Desktop, AWindowDestroyedByAnotherClientEndsTheProgramWithOneAndAMessage) {
+  XServer x;
+  const std::string err = TempFile("destroyed");
+  Game g(x, {}, err);
+  EXPECT_FACE(g, 232, 120);
+  XDestroyWindow(x.dpy(), g.window());
+  XSync(x.dpy(), False);
+  EXPECT_EQ(g.WaitExit(2s), 1);
+  EXPECT_NE(ReadFile(err).find("the window was destroyed by another program"), std::string::npos) << ReadFile(err);
+  std::remove(err.c_str());
+}
+
 }  // namespace

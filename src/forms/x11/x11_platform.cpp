@@ -234,10 +234,11 @@ void X11Platform::OnClientMessage(XEvent& ev) {
 }
 
 void X11Platform::OnDestroy(XEvent& ev) {
-  // Destroyed by another client: there is nothing left to show.
+  // Destroyed by another client: nothing is left to show, and the user did
+  // not close it, so the program ends as on a failure.
   if (X11Window* w = Find(ev.xdestroywindow.window); w && ev.xdestroywindow.event == w->window_) {
     w->destroyed_ = true;
-    InputCloseRequest(w->form_);
+    throw EPlatformError("the window was destroyed by another program");
   }
 }
 
