@@ -11,3 +11,12 @@ target_compile_definitions(e2e_tests PRIVATE
   SMAYLOKHOD_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data/")
 add_dependencies(e2e_tests smaylokhod)
 gtest_discover_tests(e2e_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS e2e TIMEOUT 120)
+
+# The X11 backend on its own, without the game: its event loop.
+find_package(Threads REQUIRED)
+add_executable(x11_backend_tests e2e/xharness.cpp e2e/x11_loop_test.cpp)
+target_link_libraries(x11_backend_tests PRIVATE forms_x11 forms X11::X11 X11::Xtst Threads::Threads GTest::gtest_main)
+target_compile_definitions(x11_backend_tests PRIVATE
+  SMAYLOKHOD_BINARY="$<TARGET_FILE:smaylokhod>"
+  SMAYLOKHOD_ASSETS_DIR="${SMAYLOKHOD_ASSETS_DIR}/")
+gtest_discover_tests(x11_backend_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS e2e TIMEOUT 60)

@@ -168,6 +168,9 @@ void X11Platform::Pump(bool block) {
     }
     XFlush(dpy_);
     if (dispatched || !block) return;
+    // Any reply read while painting brings the events before it into Xlib's
+    // queue, and those do not make the connection readable.
+    if (XEventsQueued(dpy_, QueuedAlready) > 0) continue;
     pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
     while (poll(&p, 1, -1) < 0 && errno == EINTR) {
     }

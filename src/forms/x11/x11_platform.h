@@ -58,6 +58,7 @@ class X11Platform : public TPlatform {
   enum AtomId { WM_PROTOCOLS, WM_DELETE_WINDOW, NET_WM_PING, NET_WM_NAME, NET_WM_ICON_NAME,
                 NET_WM_ICON, NET_WM_PID, UTF8_STRING, kAtomCount };
   Atom atom(AtomId id) const { return atoms_[id]; }
+  Display* display() const { return dpy_; }
 
  private:
   friend class X11Window;
