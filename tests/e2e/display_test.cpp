@@ -227,4 +227,32 @@ TEST(Desktop, AWindowDestroyedByAnotherClientEndsTheProgramWithOneAndAMessage) {
   std::remove(err.c_str());
 }
 
+TEST(Keypad, WithNumLockOffAKeypadArrowMovesTheFaceWhateverIsHeldWithOrWithoutXkb) {
+  struct Step {
+    const char* key;
+    std::vector<std::string> modifiers;
+    int x, y;
+  };
+  const Step steps[] = {
+      {"KP_Right", {"Shift_L"}, 236, 120}, {"KP_Down", {"Shift_L"}, 236, 124}, {"KP_Left", {"Control_L"}, 232, 124},
+      {"KP_Up", {"Shift_L", "Control_L"}, 232, 120}, {"KP_Right", {}, 236, 120},
+  };
+  for (bool xkb : {true, false}) {
+    SCOPED_TRACE(xkb ? "with XKB" : "XKB_DISABLE=1");
+    XServer x;
+    Game g(x, xkb ? std::vector<std::string>{} : std::vector<std::string>{"XKB_DISABLE=1"});
+    EXPECT_FACE(g, 232, 120);
+    for (const Step& s : steps) {
+      g.Key(s.key, s.modifiers);
+      EXPECT_FACE(g, s.x, s.y) << s.key << " with " << s.modifiers.size() << " modifiers";
+    }
+    // With NumLock on the keypad's 6 is a digit.
+    const unsigned numLock = XkbKeysymToModifiers(x.dpy(), XK_Num_Lock);
+    XkbLockModifiers(x.dpy(), XkbUseCoreKbd, numLock, numLock);
+    g.KeyCode(XKeysymToKeycode(x.dpy(), XK_KP_Right));
+    g.Key("Down");
+    EXPECT_FACE(g, 236, 124);
+  }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -89,6 +90,19 @@ class AnswerDeadline {
   struct sigaction old_{};
 };
 
+// The modifier bit that NumLock sets; 0 if no key sets one.
+unsigned NumLockMask(Display* dpy) {
+  unsigned mask = 0;
+  const KeyCode numLock = XKeysymToKeycode(dpy, XK_Num_Lock);
+  XModifierKeymap* map = XGetModifierMapping(dpy);
+  if (!map) return 0;
+  for (int m = 0; m < 8; ++m)
+    for (int k = 0; k < map->max_keypermod; ++k)
+      if (numLock != 0 && map->modifiermap[m * map->max_keypermod + k] == numLock) mask |= 1u << m;
+  XFreeModifiermap(map);
+  return mask;
+}
+
 // Protocol errors (a request about a window that is already gone, say) are
 // not fatal to a game that only draws: ignore them rather than exit.
 int IgnoreProtocolError(Display*, XErrorEvent*) { return 0; }
@@ -127,6 +141,7 @@ X11Platform::X11Platform() {
   // A held key then repeats as press, press, ..., release: one key-down each.
   Bool supported = False;
   XkbSetDetectableAutoRepeat(dpy_, True, &supported);
+  numLockMask_ = NumLockMask(dpy_);
 }
 
 X11Platform::~X11Platform() {
@@ -200,6 +215,11 @@ void X11Platform::OnKeyPress(XEvent& ev) {
   KeySym sym = NoSymbol;
   unsigned int consumed = 0;
   XkbLookupKeySym(dpy_, KeyCode(ev.xkey.keycode), ev.xkey.state, &consumed, &sym);
+  // With NumLock off a keypad key is its arrow, Home, End... whatever else
+  // is held, as on the desktop. Without XKB (an untrusted ssh -X, say) the
+  // core rules would let Shift pick the digit.
+  if (IsKeypadKey(sym) && !(ev.xkey.state & numLockMask_))
+    XkbLookupKeySym(dpy_, KeyCode(ev.xkey.keycode), ev.xkey.state & ~(ShiftMask | LockMask), &consumed, &sym);
   const Word key = KeysymToVirtualKey(sym);
   if (key == 0) return;
   TShiftState shift;
@@ -246,7 +266,9 @@ void X11Platform::OnDestroy(XEvent& ev) {
 }
 
 void X11Platform::OnMapping(XEvent& ev) {
-  if (ev.xmapping.request != MappingPointer) XRefreshKeyboardMapping(&ev.xmapping);
+  if (ev.xmapping.request == MappingPointer) return;
+  XRefreshKeyboardMapping(&ev.xmapping);
+  numLockMask_ = NumLockMask(dpy_);
 }
 
 }  // namespace forms::x11

@@ -77,6 +77,7 @@ class X11Platform : public TPlatform {
 
   Display* dpy_ = nullptr;
   TPixelFormat format_;
+  unsigned numLockMask_ = 0;
   int ppi_ = 96;
   Atom atoms_[kAtomCount] = {};
   std::vector<X11Window*> windows_;
