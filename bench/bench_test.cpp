@@ -119,7 +119,7 @@ TEST(Stats, MedianAndNearestRankPercentile) {
 class Reference : public testing::TestWithParam<const char*> {
  protected:
   static void SetUpTestSuite() {
-    server_ = new xtest::XServer(96, "1280x1024x24", "/dev/null");
+    server_ = new xtest::XServer(96, "1280x1024x24", {}, "/dev/null");
     session_ = new XSession(*server_);
   }
   static void TearDownTestSuite() {

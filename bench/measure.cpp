@@ -317,7 +317,7 @@ int main(int argc, char** argv) try {
     programs.push_back(std::move(p));
   }
   // The server's keymap compiler's warnings are noise here.
-  xtest::XServer server(96, "1280x1024x24", "/dev/null");
+  xtest::XServer server(96, "1280x1024x24", {}, "/dev/null");
   XSession session(server);
   ExpectedFrame frame(decode_jpeg_file(opt.sprite), session.format());
   Bench bench(opt, session, frame, server);

@@ -8,10 +8,17 @@ target_include_directories(e2e_harness PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}" "${C
 target_link_libraries(e2e_harness PUBLIC xtest_support forms GTest::gtest)
 target_compile_definitions(e2e_harness PUBLIC SMAYLOKHOD_ASSETS_DIR="${SMAYLOKHOD_ASSETS_DIR}/")
 
-add_executable(e2e_tests e2e/game_test.cpp e2e/desktop_test.cpp)
+add_executable(e2e_tests e2e/game_test.cpp e2e/desktop_test.cpp e2e/display_test.cpp)
 target_link_libraries(e2e_tests PRIVATE e2e_harness GTest::gtest_main)
 target_compile_definitions(e2e_tests PRIVATE
   SMAYLOKHOD_BINARY="$<TARGET_FILE:smaylokhod>"
   SMAYLOKHOD_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data/")
 add_dependencies(e2e_tests smaylokhod)
 gtest_discover_tests(e2e_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS e2e TIMEOUT 120)
+
+# The X11 backend on its own, without the game: its event loop.
+find_package(Threads REQUIRED)
+add_executable(x11_backend_tests e2e/x11_loop_test.cpp)
+target_link_libraries(x11_backend_tests PRIVATE e2e_harness forms_x11 Threads::Threads GTest::gtest_main)
+target_compile_definitions(x11_backend_tests PRIVATE SMAYLOKHOD_BINARY="$<TARGET_FILE:smaylokhod>")
+gtest_discover_tests(x11_backend_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS e2e TIMEOUT 60)

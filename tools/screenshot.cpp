@@ -61,7 +61,7 @@ int main(int argc, char** argv) try {
     std::fprintf(stderr, "usage: screenshot GAME OUT.png\n");
     return 2;
   }
-  const xtest::XServer server(96, "1024x768x24", "/dev/null");  // its keymap warnings are noise here
+  const xtest::XServer server(96, "1024x768x24", {}, "/dev/null");  // its keymap warnings are noise here
   Display* dpy = server.dpy();
 
   XSetErrorHandler(IgnoreXError);

@@ -21,6 +21,9 @@ void InputResize(TForm& form, int clientWidth, int clientHeight) {
   // Newly uncovered parts arrive as exposes.
   form.ClientWidth = std::max(0, clientWidth);
   form.ClientHeight = std::max(0, clientHeight);
+  // A paint still pending from before a shrink must not reach outside the
+  // smaller client area.
+  form.invalid_.Clip({0, 0, form.ClientWidth, form.ClientHeight});
 }
 
 void InputCloseRequest(TForm& form) { form.Close(); }

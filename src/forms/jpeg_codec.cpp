@@ -48,14 +48,18 @@ namespace {
 bool Read(const std::uint8_t* data, std::size_t size, int* width, int* height, std::uint32_t* out,
           char (&message)[kMessageSize]) {
   static_assert(kMessageSize >= JMSG_LENGTH_MAX);
-  jpeg_decompress_struct cinfo;
+  // Zeroed, so that an error before the memory manager exists leaves
+  // nothing for jpeg_destroy_decompress to free.
+  jpeg_decompress_struct cinfo{};
   ErrorManager err;
   Setup(cinfo, err, message);
-  jpeg_create_decompress(&cinfo);
+  // The jump point comes first: creating the decompressor allocates, and a
+  // failed allocation there is reported through error_exit like any other.
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
+  jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
   if (!out) {

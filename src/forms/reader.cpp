@@ -29,6 +29,19 @@ struct Reader {
     }
   }
 
+  // Every published field must be filled: the form's handlers use them
+  // without asking.
+  void CheckFields(const TDescObject& desc) const {
+    for (const TClassInfo* cls = &root.ClassInfo(); cls; cls = cls->parent)
+      for (const TFieldInfo& field : cls->fields) {
+        bool described = false;
+        for (const TDescObject& child : desc.children) described |= child.name == field.name;
+        if (!described)
+          Fail(desc.line, "object " + desc.name + ": the published field " + field.name +
+                              " is left unassigned (no object " + field.name + ")");
+      }
+  }
+
   void Child(const TDescObject& obj) const {
     TComponent* child = CreateComponentOfClass(obj.className, &root);
     if (!child) Fail(obj.line, "object " + obj.name + ": unknown class " + obj.className);
@@ -57,6 +70,7 @@ void ReadComponent(TComponent& root, std::string_view text, std::string_view sou
   root.SetName(desc.name);
   reader.Properties(root, desc);
   for (const TDescObject& child : desc.children) reader.Child(child);
+  reader.CheckFields(desc);
   for (TComponent* c : root.Components()) c->Loaded();
   root.Loaded();
 }

@@ -1,5 +1,7 @@
 #include "forms/region.h"
 
+#include <utility>
+
 namespace forms {
 namespace {
 // Merging pays when painting the union costs no more than painting both.
@@ -26,6 +28,13 @@ void TRegion::Add(const TRect& r) {
     const TRect all = Bounds();
     rects_.assign(1, all);
   }
+}
+
+void TRegion::Clip(const TRect& bounds) {
+  std::vector<TRect> kept;
+  for (const TRect& r : rects_)
+    if (const TRect inside = Intersect(r, bounds); !inside.IsEmpty()) kept.push_back(inside);
+  rects_ = std::move(kept);
 }
 
 TRect TRegion::Bounds() const {

@@ -13,6 +13,8 @@ class TRegion {
   static constexpr std::size_t kMaxRects = 16;
   void Add(const TRect& r);
   void Clear() { rects_.clear(); }
+  // Keeps only what lies inside `bounds`.
+  void Clip(const TRect& bounds);
   bool IsEmpty() const { return rects_.empty(); }
   const std::vector<TRect>& Rects() const { return rects_; }
   TRect Bounds() const;

@@ -5,6 +5,8 @@
 #include <X11/Xutil.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 using namespace e2e;
 
 namespace {
@@ -49,14 +51,16 @@ TEST(Desktop, AnotherWindowManagerTakesOverAndTheGameGoesOn) {
 }
 
 TEST(Desktop, WithoutADisplayTheProgramSaysSoAndExitsWithOne) {
-  const std::string err = testing::TempDir() + "no-display.txt";
-  Process p({SMAYLOKHOD_BINARY}, {"DISPLAY=:2999"}, err);
+  // No display named at all: no number is assumed to be free.
+  const std::string err = TempFile("no-display");
+  Process p({SMAYLOKHOD_BINARY}, {"DISPLAY="}, err);
   EXPECT_EQ(p.Wait(5s), 1);
-  EXPECT_NE(ReadFile(err).find("cannot open the X display \":2999\""), std::string::npos) << ReadFile(err);
+  EXPECT_NE(ReadFile(err).find("cannot open the X display \"\" (is DISPLAY set?)"), std::string::npos) << ReadFile(err);
+  std::remove(err.c_str());
 }
 
 TEST(Desktop, WhenTheServerDiesTheProgramEndsPromptlyWithAnError) {
-  const std::string err = testing::TempDir() + "server-died.txt";
+  const std::string err = TempFile("server-died");
   auto x = std::make_unique<XServer>();
   Game g(*x, {}, err);
   EXPECT_FACE(g, 232, 120);
@@ -65,6 +69,7 @@ TEST(Desktop, WhenTheServerDiesTheProgramEndsPromptlyWithAnError) {
   ASSERT_TRUE(code.has_value()) << "still running a second after the server died";
   EXPECT_EQ(*code, 1);
   EXPECT_NE(ReadFile(err).find("lost the connection to the X server"), std::string::npos) << ReadFile(err);
+  std::remove(err.c_str());
 }
 
 TEST_F(DesktopGame, AWindowKilledFromOutsideEndsTheProgram) {

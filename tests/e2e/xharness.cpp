@@ -35,6 +35,14 @@ std::string ReadFile(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(f)), {});
 }
 
+std::string TempFile(const std::string& stem) {
+  std::string path = testing::TempDir() + stem + "-XXXXXX";
+  const int fd = mkstemp(path.data());
+  if (fd < 0) throw std::runtime_error("mkstemp " + path);
+  close(fd);
+  return path;
+}
+
 testing::AssertionResult FaceAt(Game& g, int x, int y, int controlSize) {
   std::string why;
   if (g.WaitForFace(x, y, &why, controlSize)) return testing::AssertionSuccess();

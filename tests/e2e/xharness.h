@@ -72,6 +72,9 @@ class Game {
 
 // The whole text of a file.
 std::string ReadFile(const std::string& path);
+// A new empty file of a name of its own in the tests' temporary folder, so
+// that runs at the same time never share one.
+std::string TempFile(const std::string& stem);
 
 // The decoded sprite picture, 58 x 59, as the program decodes it.
 const Image& SpritePicture();

@@ -31,14 +31,17 @@ std::string ReadDisplayNumber(int fd) {
 
 }  // namespace
 
-XServer::XServer(int dpi, const std::string& screen, const std::string& stderrPath) {
+XServer::XServer(int dpi, const std::string& screen, const std::vector<std::string>& extraArgs,
+                 const std::string& stderrPath) {
+  std::vector<std::string> argv = {"Xvfb", "-displayfd", "", "-dpi", std::to_string(dpi), "-screen", "0",
+                                   screen, "-nolisten", "tcp", "-noreset"};
+  argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("pipe");
   fcntl(fds[0], F_SETFD, FD_CLOEXEC);
   try {
-    server_ = Process({"Xvfb", "-displayfd", std::to_string(fds[1]), "-dpi", std::to_string(dpi), "-screen", "0",
-                       screen, "-nolisten", "tcp", "-noreset"},
-                      {}, stderrPath, true);
+    argv[2] = std::to_string(fds[1]);
+    server_ = Process(argv, {}, stderrPath, true);
   } catch (...) {
     close(fds[0]);
     close(fds[1]);

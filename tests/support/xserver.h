@@ -15,9 +15,12 @@ namespace xtest {
 // ours; ended when the object goes, and with us if we crash.
 class XServer {
  public:
-  // `screen` is Xvfb's WIDTHxHEIGHTxDEPTH; the server's standard error goes
-  // to `stderrPath` if one is given ("/dev/null" for its keymap warnings).
-  explicit XServer(int dpi = 96, const std::string& screen = "1280x1024x24", const std::string& stderrPath = {});
+  // `screen` is Xvfb's WIDTHxHEIGHTxDEPTH; `extraArgs` go to Xvfb as they
+  // are (e.g. -cc 5 for a DirectColor default visual); the server's standard
+  // error goes to `stderrPath` if one is given ("/dev/null" for its keymap
+  // warnings).
+  explicit XServer(int dpi = 96, const std::string& screen = "1280x1024x24",
+                   const std::vector<std::string>& extraArgs = {}, const std::string& stderrPath = {});
   ~XServer();
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;

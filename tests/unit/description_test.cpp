@@ -83,6 +83,8 @@ TEST(Description, ReadsCommentsSetsEscapesAndNestedObjects) {
                 "  object Image2: TImage\n"
                 "    Left = -5\n"
                 "  end\n"
+                "  object Image1: TImage\n"
+                "  end\n"
                 "end\n",
                 "test");
   EXPECT_EQ(form->Caption, "it's");
@@ -91,7 +93,8 @@ TEST(Description, ReadsCommentsSetsEscapesAndNestedObjects) {
   EXPECT_TRUE(form->OnKeyDown);
   ASSERT_NE(form->Image2, nullptr);
   EXPECT_EQ(form->Image2->Left(), -5);
-  EXPECT_EQ(form->Image1, nullptr);
+  ASSERT_NE(form->Image1, nullptr);
+  EXPECT_EQ(form->Image1->Left(), 0);
 }
 
 TEST(Description, ErrorsNameTheLineAndTheProperty) {
@@ -128,6 +131,9 @@ TEST(Description, ErrorsNameTheLineAndTheProperty) {
       {head + "  object Image1: TImage\n    Picture = TJPEGImage {FFZZ}\n  end\nend\n", "not hexadecimal"},
       {head + "  object Image1: TImage\n    object Image2: TImage\n    end\n  end\nend\n", "line 3: a TImage cannot hold other objects"},
       {head + "end\nend\n", "line 3: unexpected text after the last 'end'"},
+      {head + "  OnKeyDown = FormKeyDown\n  object Image2: TImage\n  end\nend\n",
+       "line 1: object F: the published field Image1 is left unassigned"},
+      {head + "  object Image1: TImage\n  end\nend\n", "the published field Image2 is left unassigned"},
       {head + "  Caption = 'x' 'y'\nend\n", "line 2: unexpected text at the end of the line"},
   };
   for (const Case& c : cases) {
@@ -142,9 +148,20 @@ TEST(Description, ErrorsNameTheLineAndTheProperty) {
 }
 
 TEST(Description, DeepNestingIsRefusedNotRecursedWithoutLimit) {
-  std::string text;
-  for (int i = 0; i < 10000; ++i) text += "object A" + std::to_string(i) + ": TImage\n";
-  EXPECT_THROW(ParseDescription(text, "test"), EDescriptionError);
+  // Well formed, every object closed: only the depth can be refused.
+  auto nested = [](int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += "object A" + std::to_string(i) + ": TImage\n";
+    for (int i = 0; i < depth; ++i) text += "end\n";
+    return text;
+  };
+  EXPECT_NO_THROW(ParseDescription(nested(8), "test"));
+  try {
+    ParseDescription(nested(10000), "test");
+    ADD_FAILURE() << "10,000 nested objects were parsed";
+  } catch (const EDescriptionError& e) {
+    EXPECT_NE(std::string(e.what()).find("objects nested too deeply"), std::string::npos) << e.what();
+  }
 }
 
 }  // namespace

@@ -120,6 +120,21 @@ TEST(Paint, GrowingTheWindowRevealsASpriteBeyondTheOldEdge) {
   ExpectScreen(g);
 }
 
+TEST(Paint, ShrinkingWithAPaintPendingPaintsOnlyWhatIsLeft) {
+  // The move's paint is still pending when the window shrinks: it may reach
+  // only what the smaller client area keeps (here wholly outside, cut
+  // through, and nothing left at all).
+  const std::pair<int, int> sizes[] = {{100, 100}, {250, 150}, {0, 0}};
+  for (auto [w, h] : sizes) {
+    Game g;
+    g.platform().KeyDown(g.window(), VK_RIGHT);
+    g.platform().Resize(g.window(), w, h);
+    EXPECT_NO_THROW(g.app().ProcessMessages()) << w << "x" << h;
+    EXPECT_EQ(g.window().Width(), w);
+    ExpectScreen(g);
+  }
+}
+
 TEST(Picture, TheLastColumnAndLastTwoRowsAreClippedAway) {
   Game g;
   const auto marked = MarkedEdgesPicture();

@@ -33,6 +33,7 @@ PeFile::PeFile(const std::string& path) {
   magic_ = U16(b, opt);
   if (magic_ != 0x10B) return;  // the data directories below are laid out for PE32 only
   subsystem_ = U16(b, opt + 68);
+  dllCharacteristics_ = U16(b, opt + 70);
   const std::uint32_t directoryCount = U32(b, opt + 92);
   for (std::uint32_t s = opt + optionalSize, i = 0; i < sectionCount; ++i, s += 40)
     sections_.push_back({U32(b, s + 12), U32(b, s + 8), U32(b, s + 20), U32(b, s + 16)});

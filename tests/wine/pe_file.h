@@ -26,6 +26,7 @@ class PeFile {
   std::uint16_t Machine() const { return machine_; }
   std::uint16_t OptionalMagic() const { return magic_; }
   std::uint16_t Subsystem() const { return subsystem_; }
+  std::uint16_t DllCharacteristics() const { return dllCharacteristics_; }
   const std::vector<std::string>& Imports() const { return imports_; }
   const std::vector<Resource>& Resources() const { return resources_; }
   // The first resource of that type and name, in any language.
@@ -42,7 +43,7 @@ class PeFile {
     std::uint32_t rva, size, offset, rawSize;
   };
   std::vector<Section> sections_;
-  std::uint16_t machine_ = 0, magic_ = 0, subsystem_ = 0;
+  std::uint16_t machine_ = 0, magic_ = 0, subsystem_ = 0, dllCharacteristics_ = 0;
   std::vector<std::string> imports_;
   std::vector<Resource> resources_;
 };

@@ -35,6 +35,9 @@ TEST(PeFile, IsA32BitGuiProgram) {
   EXPECT_EQ(Exe().Machine(), 0x14C);        // IMAGE_FILE_MACHINE_I386
   EXPECT_EQ(Exe().OptionalMagic(), 0x10B);  // PE32, not PE32+
   EXPECT_EQ(Exe().Subsystem(), 2);          // IMAGE_SUBSYSTEM_WINDOWS_GUI: no console opens
+  // IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE: it uses no file or
+  // registry that a terminal server would have to redirect.
+  EXPECT_NE(Exe().DllCharacteristics() & 0x8000, 0);
 }
 
 TEST(PeFile, ImportsOnlyDllsOfWindowsItself) {

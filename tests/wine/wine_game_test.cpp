@@ -67,6 +67,42 @@ TEST_F(WineGame, AltF4ClosesTheWindowAndTheProgramEndsWithZero) {
   EXPECT_EQ(game().process().Wait(20s), std::optional<int>(0));
 }
 
+// The windows mapped on the screen: the program's, and its menus when open.
+int MappedWindows(Display* d) {
+  Window root, parent, *children = nullptr;
+  unsigned n = 0;
+  int mapped = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return 0;
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable) ++mapped;
+  }
+  if (children) XFree(children);
+  return mapped;
+}
+
+TEST_F(WineGame, ACloseWhileTheSystemMenuIsOpenEndsTheProgramAtOnce) {
+  ASSERT_EQ(game().FaceAt(232, 120), "");
+  Display* d = x_.dpy();
+  const int before = MappedWindows(d);
+  game().Keys({"space"}, {"Alt_L"});
+  ASSERT_TRUE(e2e::WaitFor([&] { return MappedWindows(d) > before; }, 10s)) << "the system menu did not open";
+  // What the taskbar's "Close window" sends: WM_DELETE_WINDOW, which Wine
+  // turns into SC_CLOSE and then WM_CLOSE, dispatched by the menu's loop.
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = game().window();
+  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, game().window(), False, NoEventMask, &ev);
+  XSync(d, False);
+  // The close must not wait for the menu to be left. Wine's own exit takes
+  // about 2 s after any close, Alt+F4's too.
+  EXPECT_EQ(game().process().Wait(5s), std::optional<int>(0));
+}
+
 // At 120 pixels per inch Wine's Tahoma (fonts-wine) is 17 pixels high at its
 // 14-pixel size, and the layout scales by 17 / 13 as on Linux.
 class WineGameAt120 : public WineGame {

@@ -28,3 +28,6 @@ add_executable(smaylokhod WIN32 window/main.cpp "${smaylokhod_rc}")
 target_link_libraries(smaylokhod PRIVATE game forms_win32)
 set_target_properties(smaylokhod PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
 target_link_options(smaylokhod PRIVATE $<$<CONFIG:Release>:-s>)  # a shipped exe needs no symbols
+# Terminal-server aware: the program touches no file or registry key that a
+# terminal server would have to redirect for it.
+target_link_options(smaylokhod PRIVATE -Wl,--tsaware)

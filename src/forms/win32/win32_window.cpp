@@ -158,8 +158,16 @@ LRESULT Win32Window::Dispatch(UINT msg, WPARAM wp, LPARAM lp) {
       if (wp != SIZE_MINIMIZED) InputResize(form_, LOWORD(lp), HIWORD(lp));
       return 0;
     case WM_CLOSE:
-      // The form decides; its window goes when the form is freed.
+      // The form decides. Closing the main form ends the program now, as in
+      // any Windows program: the window goes and the quit message follows.
+      // A modal loop that dispatched the close (the system menu, a move or
+      // a size) ends with its window; waiting for the program's own loop
+      // would wait for the user to leave the menu.
       InputCloseRequest(form_);
+      if (Application->Terminated() && hwnd_) {
+        DestroyWindow(hwnd_);
+        PostQuitMessage(0);
+      }
       return 0;
     case WM_NCDESTROY: {
       // Destroyed by the system, not by us: there is nothing left to show.

@@ -4,6 +4,8 @@
 #include <X11/XKBlib.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -12,7 +14,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "forms/errors.h"
@@ -40,6 +44,65 @@ int ReadPixelsPerInch(Display* dpy) {
   return ppi;
 }
 
+// Started with descriptor 0, 1 or 2 closed, the connection would take it, and
+// a library's warning to stderr would land in the X stream. Each closed one
+// is taken by /dev/null first.
+void FillClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd)
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF && open("/dev/null", O_RDWR) < 0) return;
+}
+
+// A peer that accepts the connection and never answers (a hung tunnel)
+// would keep Xlib waiting for ever. The connection and the first replies get
+// this long; then the program ends with a message, from the signal handler,
+// since Xlib is in the middle of a read.
+constexpr unsigned kAnswerSeconds = 10;
+char noAnswerMessage[512];
+std::size_t noAnswerLength = 0;
+
+extern "C" void OnNoAnswer(int) {
+  [[maybe_unused]] const auto written = write(STDERR_FILENO, noAnswerMessage, noAnswerLength);
+  _exit(1);
+}
+
+class AnswerDeadline {
+ public:
+  AnswerDeadline() {
+    const char* name = XDisplayName(nullptr);
+    const int n = std::snprintf(noAnswerMessage, sizeof noAnswerMessage,
+                                "smaylokhod: the X display \"%s\" does not answer (%u s)\n", name ? name : "",
+                                kAnswerSeconds);
+    noAnswerLength = n < 0 ? 0 : std::min(std::size_t(n), sizeof noAnswerMessage - 1);
+    struct sigaction sa{};
+    sa.sa_handler = OnNoAnswer;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGALRM, &sa, &old_);
+    alarm(kAnswerSeconds);
+  }
+  ~AnswerDeadline() {
+    alarm(0);
+    sigaction(SIGALRM, &old_, nullptr);
+  }
+  AnswerDeadline(const AnswerDeadline&) = delete;
+  AnswerDeadline& operator=(const AnswerDeadline&) = delete;
+
+ private:
+  struct sigaction old_{};
+};
+
+// The modifier bit that NumLock sets; 0 if no key sets one.
+unsigned NumLockMask(Display* dpy) {
+  unsigned mask = 0;
+  const KeyCode numLock = XKeysymToKeycode(dpy, XK_Num_Lock);
+  XModifierKeymap* map = XGetModifierMapping(dpy);
+  if (!map) return 0;
+  for (int m = 0; m < 8; ++m)
+    for (int k = 0; k < map->max_keypermod; ++k)
+      if (numLock != 0 && map->modifiermap[m * map->max_keypermod + k] == numLock) mask |= 1u << m;
+  XFreeModifiermap(map);
+  return mask;
+}
+
 // Protocol errors (a request about a window that is already gone, say) are
 // not fatal to a game that only draws: ignore them rather than exit.
 int IgnoreProtocolError(Display*, XErrorEvent*) { return 0; }
@@ -49,6 +112,8 @@ int QuietIOError(Display*) { return 0; }
 }  // namespace
 
 X11Platform::X11Platform() {
+  FillClosedStandardDescriptors();
+  const AnswerDeadline deadline;
   dpy_ = XOpenDisplay(nullptr);
   if (!dpy_) {
     const char* name = XDisplayName(nullptr);
@@ -62,12 +127,10 @@ X11Platform::X11Platform() {
   XSetIOErrorHandler(QuietIOError);
   XSetIOErrorExitHandler(dpy_, OnConnectionLost, nullptr);
 
-  const int screen = DefaultScreen(dpy_);
-  Visual* visual = DefaultVisual(dpy_, screen);
-  if (visual->c_class != TrueColor || DefaultDepth(dpy_, screen) < 24 || visual->red_mask != 0xFF0000 ||
-      visual->green_mask != 0xFF00 || visual->blue_mask != 0xFF) {
+  if (!ChoosePixelFormat(dpy_, format_)) {
     XCloseDisplay(dpy_);
-    throw EPlatformError("the X display needs a 24-bit TrueColor visual");
+    dpy_ = nullptr;
+    throw EPlatformError("the X display needs a TrueColor visual of 15 bits or more");
   }
   char* names[kAtomCount] = {const_cast<char*>("WM_PROTOCOLS"), const_cast<char*>("WM_DELETE_WINDOW"),
                              const_cast<char*>("_NET_WM_PING"), const_cast<char*>("_NET_WM_NAME"),
@@ -78,10 +141,13 @@ X11Platform::X11Platform() {
   // A held key then repeats as press, press, ..., release: one key-down each.
   Bool supported = False;
   XkbSetDetectableAutoRepeat(dpy_, True, &supported);
+  numLockMask_ = NumLockMask(dpy_);
 }
 
 X11Platform::~X11Platform() {
-  if (dpy_) XCloseDisplay(dpy_);
+  if (!dpy_) return;
+  if (format_.colormap) XFreeColormap(dpy_, format_.colormap);
+  XCloseDisplay(dpy_);
 }
 
 void X11Platform::OnConnectionLost(Display*, void*) {
@@ -117,6 +183,9 @@ void X11Platform::Pump(bool block) {
     }
     XFlush(dpy_);
     if (dispatched || !block) return;
+    // Any reply read while painting brings the events before it into Xlib's
+    // queue, and those do not make the connection readable.
+    if (XEventsQueued(dpy_, QueuedAlready) > 0) continue;
     pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
     while (poll(&p, 1, -1) < 0 && errno == EINTR) {
     }
@@ -146,6 +215,11 @@ void X11Platform::OnKeyPress(XEvent& ev) {
   KeySym sym = NoSymbol;
   unsigned int consumed = 0;
   XkbLookupKeySym(dpy_, KeyCode(ev.xkey.keycode), ev.xkey.state, &consumed, &sym);
+  // With NumLock off a keypad key is its arrow, Home, End... whatever else
+  // is held, as on the desktop. Without XKB (an untrusted ssh -X, say) the
+  // core rules would let Shift pick the digit.
+  if (IsKeypadKey(sym) && !(ev.xkey.state & numLockMask_))
+    XkbLookupKeySym(dpy_, KeyCode(ev.xkey.keycode), ev.xkey.state & ~(ShiftMask | LockMask), &consumed, &sym);
   const Word key = KeysymToVirtualKey(sym);
   if (key == 0) return;
   TShiftState shift;
@@ -183,15 +257,18 @@ void X11Platform::OnClientMessage(XEvent& ev) {
 }
 
 void X11Platform::OnDestroy(XEvent& ev) {
-  // Destroyed by another client: there is nothing left to show.
+  // Destroyed by another client: nothing is left to show, and the user did
+  // not close it, so the program ends as on a failure.
   if (X11Window* w = Find(ev.xdestroywindow.window); w && ev.xdestroywindow.event == w->window_) {
     w->destroyed_ = true;
-    InputCloseRequest(w->form_);
+    throw EPlatformError("the window was destroyed by another program");
   }
 }
 
 void X11Platform::OnMapping(XEvent& ev) {
-  if (ev.xmapping.request != MappingPointer) XRefreshKeyboardMapping(&ev.xmapping);
+  if (ev.xmapping.request == MappingPointer) return;
+  XRefreshKeyboardMapping(&ev.xmapping);
+  numLockMask_ = NumLockMask(dpy_);
 }
 
 }  // namespace forms::x11

@@ -1,8 +1,10 @@
 // The X11 backend, on Xlib.
 //
-// Targets: any X server with a 24-bit TrueColor visual (Xorg, Xvfb, Xwayland).
-// Cannot: run on other visuals; draw outside the 16-bit coordinate space of
-// the protocol (the forms layer clips every paint to the client area first).
+// Targets: any X server with a TrueColor visual of 15 bits or more (Xorg,
+// Xvfb, Xwayland, VNC servers at depth 16, 10-bit desktops).
+// Cannot: run on 8-bit or colormapped screens; draw outside the 16-bit
+// coordinate space of the protocol (the forms layer clips every paint to the
+// client area first).
 // Depends on: libX11 with XKB.
 //
 // The connection is read only when it is readable: between events the program
@@ -11,6 +13,8 @@
 #pragma once
 #include <X11/Xlib.h>
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -19,6 +23,25 @@
 namespace forms::x11 {
 
 class X11Window;
+
+// The windows' visual, and how the layer's 0x00RRGGBB words become its pixels.
+struct TPixelFormat {
+  Visual* visual = nullptr;
+  int depth = 24, bitsPerPixel = 32;
+  Colormap colormap = 0;  // the visual's own, when it is not the screen's default
+  bool asIs = true;       // 0x00RRGGBB words are the visual's pixels: no conversion
+  std::array<std::uint32_t, 256> red{}, green{}, blue{};
+
+  std::uint32_t Pixel(std::uint32_t rgb) const {
+    return red[(rgb >> 16) & 0xFF] | green[(rgb >> 8) & 0xFF] | blue[rgb & 0xFF];
+  }
+  // A band of 0x00RRGGBB words as the visual's pixels, in an image's rows.
+  void Convert(const std::uint32_t* pixels, int stride, int width, int height, std::vector<std::uint8_t>& out,
+               int& bytesPerLine) const;
+};
+// The default visual if it is TrueColor, else another TrueColor visual of the
+// screen (with a colormap of its own); false if the screen has none.
+bool ChoosePixelFormat(Display* dpy, TPixelFormat& format);
 
 class X11Platform : public TPlatform {
  public:
@@ -35,6 +58,7 @@ class X11Platform : public TPlatform {
   enum AtomId { WM_PROTOCOLS, WM_DELETE_WINDOW, NET_WM_PING, NET_WM_NAME, NET_WM_ICON_NAME,
                 NET_WM_ICON, NET_WM_PID, UTF8_STRING, kAtomCount };
   Atom atom(AtomId id) const { return atoms_[id]; }
+  Display* display() const { return dpy_; }
 
  private:
   friend class X11Window;
@@ -52,6 +76,8 @@ class X11Platform : public TPlatform {
   void OnMapping(XEvent& ev);
 
   Display* dpy_ = nullptr;
+  TPixelFormat format_;
+  unsigned numLockMask_ = 0;
   int ppi_ = 96;
   Atom atoms_[kAtomCount] = {};
   std::vector<X11Window*> windows_;
@@ -77,6 +103,7 @@ class X11Window : public TPlatformWindow {
   Window window_ = 0;
   GC gc_ = nullptr;
   int width_, height_;
+  std::vector<std::uint8_t> converted_;  // one band, for a visual that is not 0x00RRGGBB
   bool paintRequested_ = false;
   bool iconPending_ = true;
   bool destroyed_ = false;  // destroyed by someone else

@@ -24,14 +24,21 @@ X11Window::X11Window(X11Platform& platform, TForm& form, const TWindowParams& pa
     : platform_(platform), form_(form), width_(std::clamp(params.clientWidth, 1, 32767)),
       height_(std::clamp(params.clientHeight, 1, 32767)) {
   Display* dpy = platform_.dpy_;
+  const TPixelFormat& format = platform_.format_;
   XSetWindowAttributes a{};
-  a.background_pixel = params.background;  // the visual is 0xRRGGBB TrueColor
-  a.bit_gravity = NorthWestGravity;        // a resize keeps what is drawn in place
+  a.background_pixel = format.Pixel(params.background);
+  a.bit_gravity = NorthWestGravity;  // a resize keeps what is drawn in place
   a.event_mask = KeyPressMask | ExposureMask | StructureNotifyMask;
+  unsigned long mask = CWBackPixel | CWBitGravity | CWEventMask;
+  if (format.colormap) {
+    // A visual other than the root's needs its own colormap and border pixel.
+    a.colormap = format.colormap;
+    a.border_pixel = 0;
+    mask |= CWColormap | CWBorderPixel;
+  }
   // Created at 0,0 but placed by the window manager: no position hint is set.
   window_ = XCreateWindow(dpy, DefaultRootWindow(dpy), 0, 0, unsigned(width_), unsigned(height_), 0,
-                          CopyFromParent, InputOutput, CopyFromParent,
-                          CWBackPixel | CWBitGravity | CWEventMask, &a);
+                          format.depth, InputOutput, format.visual, mask, &a);
   gc_ = XCreateGC(dpy, window_, 0, nullptr);
   SetProperties(params);
   platform_.windows_.push_back(this);
@@ -126,21 +133,29 @@ void X11Window::Present(const TRect& area, const std::uint32_t* pixels, int stri
   if (area.IsEmpty() || area.Left < 0 || area.Top < 0 || area.Right > SHRT_MAX || area.Bottom > SHRT_MAX)
     return;
   Display* dpy = platform_.dpy_;
+  const TPixelFormat& format = platform_.format_;
   XImage image{};
   image.width = int(area.Width());
   image.height = int(area.Height());
   image.format = ZPixmap;
-  image.data = reinterpret_cast<char*>(const_cast<std::uint32_t*>(pixels));
-  image.byte_order = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst;
   image.bitmap_unit = 32;
   image.bitmap_bit_order = MSBFirst;
   image.bitmap_pad = 32;
-  image.depth = DefaultDepth(dpy, DefaultScreen(dpy));
-  image.bytes_per_line = stride * 4;
-  image.bits_per_pixel = 32;
-  image.red_mask = 0xFF0000;
-  image.green_mask = 0xFF00;
-  image.blue_mask = 0xFF;
+  image.depth = format.depth;
+  image.bits_per_pixel = format.bitsPerPixel;
+  image.red_mask = format.visual->red_mask;
+  image.green_mask = format.visual->green_mask;
+  image.blue_mask = format.visual->blue_mask;
+  if (format.asIs) {
+    // The composed words go out as they are.
+    image.data = reinterpret_cast<char*>(const_cast<std::uint32_t*>(pixels));
+    image.byte_order = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst;
+    image.bytes_per_line = stride * 4;
+  } else {
+    format.Convert(pixels, stride, image.width, image.height, converted_, image.bytes_per_line);
+    image.data = reinterpret_cast<char*>(converted_.data());
+    image.byte_order = LSBFirst;
+  }
   if (!XInitImage(&image)) return;
   XPutImage(dpy, window_, gc_, &image, 0, 0, int(area.Left), int(area.Top), unsigned(image.width),
             unsigned(image.height));

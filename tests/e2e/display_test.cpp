@@ -1,0 +1,258 @@
+// The program on the displays a real desktop has: screens of other depths and
+// visuals, started with closed descriptors, a server that never answers, a
+// window destroyed by another client, a connection without XKB.
+#include "xharness.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+using namespace e2e;
+
+namespace {
+
+// The 8-bit value of a channel as a visual of that mask holds it: its top
+// bits, or on a wider channel the value with its top bits repeated below.
+unsigned long ToChannel(std::uint32_t v, unsigned long mask) {
+  const int bits = std::popcount(mask);
+  const unsigned long c = bits <= 8 ? v >> (8 - bits) : (v << (bits - 8)) | (v >> (16 - bits));
+  return c << std::countr_zero(mask);
+}
+
+// Empty if the window's pixels, as its visual stores them, are `want` converted to that visual.
+std::string CompareInVisual(Display* d, Window w, const Image& want) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, w, &a)) return "no window";
+  std::ostringstream out;
+  if (a.visual->c_class != TrueColor) out << "not a TrueColor visual; ";
+  if (a.width != want.width || a.height != want.height)
+    return out.str() + "size " + std::to_string(a.width) + "x" + std::to_string(a.height);
+  XImage* xi = XGetImage(d, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+  if (!xi) return "XGetImage failed";
+  int wrong = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      const std::uint32_t rgb = want.at(x, y);
+      const unsigned long expected = ToChannel(rgb >> 16 & 0xFF, a.visual->red_mask) |
+                                     ToChannel(rgb >> 8 & 0xFF, a.visual->green_mask) |
+                                     ToChannel(rgb & 0xFF, a.visual->blue_mask);
+      const unsigned long got = XGetPixel(xi, x, y);
+      if (got != expected && wrong++ == 0)
+        out << "pixel " << x << "," << y << " is " << std::hex << got << " not " << expected << std::dec;
+    }
+  XDestroyImage(xi);
+  if (wrong) out << " (" << wrong << " pixels differ)";
+  return out.str();
+}
+
+TEST(Display, EveryTrueColorDepthShowsTheExactFrame) {
+  struct Screen {
+    const char* screen;
+    std::vector<std::string> args;
+  };
+  const Screen screens[] = {
+      {"800x600x15", {}}, {"800x600x16", {}}, {"800x600x24", {}}, {"800x600x30", {}},
+      {"800x600x24", {"-cc", "5"}},  // a DirectColor default visual; TrueColor ones exist too
+  };
+  for (const Screen& s : screens) {
+    SCOPED_TRACE(std::string(s.screen) + (s.args.empty() ? "" : " -cc 5"));
+    XServer x(96, s.screen, s.args);
+    Game g(x);
+    std::string why;
+    for (auto [key, left] : {std::pair{"", 232}, {"Right", 236}}) {
+      if (*key) g.Key(key);
+      EXPECT_TRUE(WaitFor([&] {
+        return (why = CompareInVisual(x.dpy(), g.window(), ExpectedFrame(562, 387, left, 120))).empty();
+      })) << why;
+    }
+    g.Key("F4", {"Alt_L"});
+    EXPECT_EQ(g.WaitExit(), 0);
+  }
+}
+
+TEST(Display, AScreenWithoutATrueColorVisualIsRefusedWithAMessage) {
+  // Xvfb's 8-bit screen: PseudoColor by default, and a 3-3-2 TrueColor
+  // visual that cannot show the picture.
+  XServer x(96, "800x600x8");
+  const std::string err = TempFile("eight-bit");
+  Process p({SMAYLOKHOD_BINARY}, {"DISPLAY=" + x.name()}, err);
+  EXPECT_EQ(p.Wait(5s), 1);
+  EXPECT_NE(ReadFile(err).find("needs a TrueColor visual"), std::string::npos) << ReadFile(err);
+  std::remove(err.c_str());
+}
+
+// The game's window once it is mapped, or 0.
+Window WaitForWindow(XServer& x) {
+  Window w = 0;
+  WaitFor([&] {
+    XWindowAttributes a;
+    w = FindWindowByClass(x.dpy(), x.root(), "smaylokhod");
+    return w && XGetWindowAttributes(x.dpy(), w, &a) && a.map_state == IsViewable;
+  });
+  return w;
+}
+
+// What the window manager sends for the close box.
+void SendDeleteWindow(XServer& x, Window w) {
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = w;
+  ev.xclient.message_type = XInternAtom(x.dpy(), "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = long(XInternAtom(x.dpy(), "WM_DELETE_WINDOW", False));
+  XSendEvent(x.dpy(), w, False, NoEventMask, &ev);
+  XSync(x.dpy(), False);
+}
+
+std::string FdTarget(pid_t pid, int fd) {
+  char target[PATH_MAX] = {};
+  const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+  const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+  return n > 0 ? std::string(target, std::size_t(n)) : "(closed)";
+}
+
+TEST(Startup, WithStandardDescriptorsClosedTheWindowAppearsAndTheConnectionTakesNoneOfThem) {
+  struct Case {
+    const char* redirections;
+    std::vector<int> closed;
+  };
+  // Only stderr closed is the case that hung: Xlib's warning about the
+  // locale went into the X stream.
+  const Case cases[] = {{"0<&- 1>&- 2>&-", {0, 1, 2}}, {"2>&-", {2}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.redirections);
+    XServer x;
+    Process p({"sh", "-c", std::string("exec \"$0\" ") + c.redirections, SMAYLOKHOD_BINARY},
+              {"DISPLAY=" + x.name(), "LC_ALL=", "LC_CTYPE=UTF-8"});  // a locale Xlib warns about
+    const Window w = WaitForWindow(x);
+    EXPECT_NE(w, 0u) << "no window; descriptor 2 is " << FdTarget(p.pid(), 2);
+    for (int fd : c.closed) EXPECT_EQ(FdTarget(p.pid(), fd), "/dev/null") << "descriptor " << fd;
+    if (!w) continue;
+    SendDeleteWindow(x, w);
+    EXPECT_EQ(p.Wait(5s), 0);
+  }
+}
+
+// A display of this test's own that a peer serves: an abstract socket named
+// as an X server's, which Xlib tries first. The peer accepts the connection
+// (the kernel does, before accept) and answers only what it is told to.
+class Peer {
+ public:
+  Peer() {
+    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    for (int n = 3000 + int(getpid() % 3000);; ++n) {
+      const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
+      sockaddr_un a{};
+      a.sun_family = AF_UNIX;
+      std::memcpy(a.sun_path + 1, path.data(), path.size());
+      if (bind(fd_, reinterpret_cast<sockaddr*>(&a), socklen_t(offsetof(sockaddr_un, sun_path) + 1 + path.size())) == 0) {
+        name_ = ":" + std::to_string(n);
+        break;
+      }
+      if (errno != EADDRINUSE || n > 9000) throw std::runtime_error("no free display for the peer");
+    }
+    listen(fd_, 8);
+  }
+  ~Peer() {
+    if (client_ >= 0) close(client_);
+    close(fd_);
+  }
+  const std::string& name() const { return name_; }
+  // Takes the connection and sends `bytes`; then says nothing more.
+  bool Answer(const std::string& bytes) {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, 5000) != 1 || (client_ = accept(fd_, nullptr, nullptr)) < 0) return false;
+    return write(client_, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+  }
+
+ private:
+  int fd_ = -1, client_ = -1;
+  std::string name_;
+};
+
+TEST(Startup, AServerThatNeverAnswersEndsTheProgramWithAMessage) {
+  struct Case {
+    const char* what;
+    std::string answer;  // nothing: the connection is never even taken
+    const char* message;
+  };
+  const Case cases[] = {
+      {"silent", "", "does not answer"},
+      // "Success", protocol 11.0, and 4 x 65535 more bytes that never come.
+      {"a reply cut short", std::string("\x01\x00\x0b\x00\x00\x00\xff\xff", 8), "does not answer"},
+      {"garbage", "HTTP/1.1 400 Bad Request\r\n\r\n", "the X display"},
+  };
+  // All at once: each wait is the program's whole patience.
+  std::vector<std::unique_ptr<Peer>> peers;
+  std::vector<Process> programs;
+  std::vector<std::string> errs;
+  for (const Case& c : cases) {
+    peers.push_back(std::make_unique<Peer>());
+    errs.push_back(TempFile("no-answer"));
+    programs.emplace_back(std::vector<std::string>{SMAYLOKHOD_BINARY}, std::vector<std::string>{"DISPLAY=" + peers.back()->name()},
+                          errs.back());
+    if (!c.answer.empty()) {
+      EXPECT_TRUE(peers.back()->Answer(c.answer)) << c.what;
+    }
+  }
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    EXPECT_EQ(programs[i].Wait(15s), 1) << cases[i].what;
+    const std::string err = ReadFile(errs[i]);
+    EXPECT_NE(err.find(cases[i].message), std::string::npos) << cases[i].what << ": " << err;
+    EXPECT_NE(err.find(peers[i]->name()), std::string::npos) << cases[i].what << ": " << err;
+    std::remove(errs[i].c_str());
+  }
+}
+
+TEST(Desktop, AWindowDestroyedByAnotherClientEndsTheProgramWithOneAndAMessage) {
+  XServer x;
+  const std::string err = TempFile("destroyed");
+  Game g(x, {}, err);
+  EXPECT_FACE(g, 232, 120);
+  XDestroyWindow(x.dpy(), g.window());
+  XSync(x.dpy(), False);
+  EXPECT_EQ(g.WaitExit(2s), 1);
+  EXPECT_NE(ReadFile(err).find("the window was destroyed by another program"), std::string::npos) << ReadFile(err);
+  std::remove(err.c_str());
+}
+
+TEST(Keypad, WithNumLockOffAKeypadArrowMovesTheFaceWhateverIsHeldWithOrWithoutXkb) {
+  struct Step {
+    const char* key;
+    std::vector<std::string> modifiers;
+    int x, y;
+  };
+  const Step steps[] = {
+      {"KP_Right", {"Shift_L"}, 236, 120}, {"KP_Down", {"Shift_L"}, 236, 124}, {"KP_Left", {"Control_L"}, 232, 124},
+      {"KP_Up", {"Shift_L", "Control_L"}, 232, 120}, {"KP_Right", {}, 236, 120},
+  };
+  for (bool xkb : {true, false}) {
+    SCOPED_TRACE(xkb ? "with XKB" : "XKB_DISABLE=1");
+    XServer x;
+    Game g(x, xkb ? std::vector<std::string>{} : std::vector<std::string>{"XKB_DISABLE=1"});
+    EXPECT_FACE(g, 232, 120);
+    for (const Step& s : steps) {
+      g.Key(s.key, s.modifiers);
+      EXPECT_FACE(g, s.x, s.y) << s.key << " with " << s.modifiers.size() << " modifiers";
+    }
+    // With NumLock on the keypad's 6 is a digit.
+    const unsigned numLock = XkbKeysymToModifiers(x.dpy(), XK_Num_Lock);
+    XkbLockModifiers(x.dpy(), XkbUseCoreKbd, numLock, numLock);
+    g.KeyCode(XKeysymToKeycode(x.dpy(), XK_KP_Right));
+    g.Key("Down");
+    EXPECT_FACE(g, 236, 124);
+  }
+}
+
+}  // namespace
