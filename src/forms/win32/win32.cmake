@@ -28,3 +28,6 @@ add_executable(smaylokhod WIN32 window/main.cpp "${smaylokhod_rc}")
 target_link_libraries(smaylokhod PRIVATE game forms_win32)
 set_target_properties(smaylokhod PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
 target_link_options(smaylokhod PRIVATE $<$<CONFIG:Release>:-s>)  # a shipped exe needs no symbols
+# No build time in the PE header (nor, through it, in the checksum): the same
+# sources give the same exe.
+target_link_options(smaylokhod PRIVATE -Wl,--no-insert-timestamp)
