@@ -129,4 +129,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfontconfig1 (>= 2.11), libfreetype6 (>= 2.6)")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
+# Installed-Size as dpkg counts it, not as the staging file system does.
+set(CPACK_POST_BUILD_SCRIPTS "${SMAYLOKHOD_CMAKE_DIR}/DebInstalledSize.cmake")
 include(CPack)

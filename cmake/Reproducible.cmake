@@ -42,9 +42,10 @@ elseif(NOT SMAYLOKHOD_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
   message(FATAL_ERROR "SOURCE_DATE_EPOCH is '${SMAYLOKHOD_SOURCE_DATE_EPOCH}', not a count of seconds")
 endif()
 
-# No build folder in the debug information or in __FILE__: it would change
-# the build id even of a stripped program. The build folder is named last, so
-# it wins when it sits inside the source folder.
+# No source or build folder in the debug information or in __FILE__: in a
+# build with debug information it changes the build id, and so the program
+# even once stripped. The build folder is named last, so that it wins when it
+# sits inside the source folder.
 add_compile_options(
   "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.>"
   "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_BINARY_DIR}=build>")
