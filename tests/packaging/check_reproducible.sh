@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the packages twice with tools/package, from two copies of the
-# sources in folders of different names, one after the other and under a
-# different umask, time zone and locale, and compares the SHA-256 of the
-# .deb, the exe and the zip. Names every file that differs, and shows why the
-# first one does with diffoscope. The copies are removed when all agree.
+# sources in folders of different names, one after the other, the second
+# under another umask, time zone, locale and (where /dev/shm is a tmpfs with
+# room) file system, and compares the SHA-256 of the .deb, the exe and the
+# zip. Names every file that differs, and shows why the first one does with
+# diffoscope. The copies are removed when all agree.
 # Usage: check_reproducible.sh SOURCE_DIR WORK_DIR
 set -euo pipefail
 src=$(realpath "$1") work=$(realpath -m "$2")
@@ -29,28 +30,40 @@ copy_sources() {
   fi
 }
 
-# build NAME UMASK TZ LOCALE: the packages from a copy in $work/NAME.
+# The second build goes to another file system where there is room in a
+# tmpfs: directory sizes and the order of directory entries differ there.
+# Its folder is noted, so that a run after a failed one removes it.
+if [[ -f $work.second ]]; then rm -rf "$(cat "$work.second")"; fi
+rm -f "$work.second"
+second=$work/second-build-elsewhere
+if [[ $(stat -f -c %T /dev/shm 2>/dev/null) == tmpfs && -w /dev/shm ]] &&
+   (($(df -Pk /dev/shm | awk 'NR == 2 { print $4 }') > 1024 * 1024)); then
+  second=$(mktemp -d /dev/shm/smaylokhod-second-build.XXXXXX)
+  echo "$second" >"$work.second"
+fi
+
+# build DIR UMASK TZ LOCALE: the packages from a copy in DIR/smaylokhod.
 build() {
-  local tree=$work/$1/smaylokhod
+  local tree=$1/smaylokhod
   copy_sources "$tree"
   echo "reproducible: building in $tree (umask $2, TZ=$3, LC_ALL=$4)"
-  if ! (umask "$2" && TZ=$3 LC_ALL=$4 "$tree/tools/package" >"$work/$1/package.log" 2>&1); then
-    tail -n 50 "$work/$1/package.log"
-    echo "reproducible: tools/package failed in $tree (log: $work/$1/package.log)" >&2
+  if ! (umask "$2" && TZ=$3 LC_ALL=$4 "$tree/tools/package" >"$1/package.log" 2>&1); then
+    tail -n 50 "$1/package.log"
+    echo "reproducible: tools/package failed in $tree (log: $1/package.log)" >&2
     exit 1
   fi
 }
 
 start=$SECONDS
-build first 0022 UTC C
-build second-build-elsewhere 0002 XST-5:45 C.UTF-8
+build "$work/first" 0022 UTC C
+build "$second" 0002 XST-5:45 C.UTF-8
 echo "reproducible: both builds took $((SECONDS - start)) s"
 
 status=0
 for pattern in build-package/packages/smaylokhod_*.deb build-win32/smaylokhod.exe \
                build-package/packages/smaylokhod-*-win32.zip; do
   files=()
-  for tree in "$work"/first/smaylokhod "$work"/second-build-elsewhere/smaylokhod; do
+  for tree in "$work/first/smaylokhod" "$second/smaylokhod"; do
     found=("$tree"/$pattern)
     [[ ${#found[@]} -eq 1 && -f ${found[0]} ]] || { echo "reproducible: no single $pattern in $tree" >&2; exit 1; }
     files+=("${found[0]}")
@@ -66,5 +79,5 @@ for pattern in build-package/packages/smaylokhod_*.deb build-win32/smaylokhod.ex
   fi
   status=1
 done
-((status == 0)) || { echo "reproducible: the builds differ; both are kept in $work" >&2; exit 1; }
-rm -rf "$work"
+((status == 0)) || { echo "reproducible: the builds differ; both are kept, in $work and $second" >&2; exit 1; }
+rm -rf "$work" "$second" "$work.second"
