@@ -8,6 +8,8 @@
 # Usage: check_reproducible.sh SOURCE_DIR WORK_DIR
 set -euo pipefail
 src=$(realpath "$1") work=$(realpath -m "$2")
+# Each copy builds its own Windows program.
+unset SMAYLOKHOD_WIN32_BUILD
 
 # tools/package would install what is missing; a test only says so.
 for tool in i686-w64-mingw32-g++-win32 dpkg-source cpack Xvfb; do
@@ -33,7 +35,10 @@ copy_sources() {
 # The second build goes to another file system where there is room in a
 # tmpfs: directory sizes and the order of directory entries differ there.
 # Its folder is noted, so that a run after a failed one removes it.
-if [[ -f $work.second ]]; then rm -rf "$(cat "$work.second")"; fi
+if [[ -f $work.second ]]; then
+  old=$(cat "$work.second")
+  [[ $old == /dev/shm/smaylokhod-second-build.* ]] && rm -rf "$old"
+fi
 rm -f "$work.second"
 second=$work/second-build-elsewhere
 if [[ $(stat -f -c %T /dev/shm 2>/dev/null) == tmpfs && -w /dev/shm ]] &&
