@@ -1,6 +1,7 @@
 # Install rules and packages. On Linux: the game with its desktop entry, theme
 # icons, AppStream metadata and screenshot, manual page and copyright, and a
-# .deb through CPack. For Windows: a zip of the exe, a README and the license.
+# .deb through CPack. For Windows: a zip of the exe, a README and the license
+# (target smaylokhod_zip). Both come out the same from the same sources.
 # Destinations are relative, so `cmake --install --prefix` and DESTDIR work.
 set(pkg_src "${PROJECT_SOURCE_DIR}/packaging")
 set(pkg_out "${PROJECT_BINARY_DIR}/packaging")
@@ -20,11 +21,34 @@ if(WIN32)
   configure_file("${PROJECT_SOURCE_DIR}/LICENSE" "${pkg_out}/LICENSE.txt" @ONLY NEWLINE_STYLE CRLF)
   install(TARGETS smaylokhod RUNTIME DESTINATION .)
   install(FILES "${pkg_out}/README.txt" "${pkg_out}/LICENSE.txt" DESTINATION .)
-  set(CPACK_GENERATOR ZIP)
-  set(CPACK_PACKAGE_FILE_NAME "smaylokhod-${PROJECT_VERSION}-win32")
-  include(CPack)
+  # The zip is packed here rather than by CPack, which adds files in the order
+  # the file system lists them: entries sorted by name, every time set to
+  # SOURCE_DATE_EPOCH, and the DOS times, which are local times, taken in UTC.
+  # The list names what the install rules above put in.
+  set(zip_top "smaylokhod-${PROJECT_VERSION}-win32")
+  set(zip_stage "${pkg_out}/zip")
+  file(MAKE_DIRECTORY "${zip_stage}")
+  add_custom_target(smaylokhod_zip
+    COMMAND ${CMAKE_COMMAND} -E rm -rf "${zip_top}" "${PROJECT_BINARY_DIR}/${zip_top}.zip"
+    COMMAND ${CMAKE_COMMAND} --install "${PROJECT_BINARY_DIR}" --prefix "${zip_stage}/${zip_top}"
+    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${SMAYLOKHOD_SOURCE_DATE_EPOCH} TZ=UTC
+            ${CMAKE_COMMAND} -E tar cf "${PROJECT_BINARY_DIR}/${zip_top}.zip" --format=zip --
+            "${zip_top}/LICENSE.txt" "${zip_top}/README.txt" "${zip_top}/smaylokhod.exe"
+    WORKING_DIRECTORY "${zip_stage}"
+    DEPENDS smaylokhod
+    COMMENT "Packing ${zip_top}.zip" VERBATIM)
   return()
 endif()
+
+# cpack runs later, as a process of its own, and stamps every archive entry
+# with SOURCE_DATE_EPOCH from its environment: it gets the time chosen here
+# unless its caller sets one.
+set(CPACK_PROJECT_CONFIG_FILE "${pkg_out}/source-date-epoch.cmake")
+file(CONFIGURE OUTPUT "${CPACK_PROJECT_CONFIG_FILE}" CONTENT [[
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(ENV{SOURCE_DATE_EPOCH} @SMAYLOKHOD_SOURCE_DATE_EPOCH@)
+endif()
+]] @ONLY)
 
 include("${pkg_src}/settings.cmake")
 set(app_id "${SMAYLOKHOD_APP_ID}")
@@ -106,4 +130,6 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
+# Installed-Size as dpkg counts it, not as the staging file system does.
+set(CPACK_POST_BUILD_SCRIPTS "${SMAYLOKHOD_CMAKE_DIR}/DebInstalledSize.cmake")
 include(CPack)

@@ -11,11 +11,12 @@ set(SMAYLOKHOD_ICON_SIZES 16 24 32 48 256)
 # whose games folder is not on PATH, such as ~/.local.
 set(SMAYLOKHOD_INSTALL_GAMESDIR games CACHE STRING "Where the program is installed, relative to the prefix")
 
-find_program(SMAYLOKHOD_XVFB Xvfb)
-if(SMAYLOKHOD_XVFB)
-  set(smaylokhod_have_xvfb ON)
-else()
-  set(smaylokhod_have_xvfb OFF)
+# Off by default, the same on every machine: a plain build starts no X
+# server. tools/package and tools/test turn it on.
+option(SMAYLOKHOD_SCREENSHOT "Make and install the AppStream screenshot (runs the game under Xvfb)" OFF)
+if(SMAYLOKHOD_SCREENSHOT)
+  find_program(SMAYLOKHOD_XVFB Xvfb)
+  if(NOT SMAYLOKHOD_XVFB)
+    message(FATAL_ERROR "SMAYLOKHOD_SCREENSHOT needs Xvfb: apt-get install xvfb, or -DSMAYLOKHOD_SCREENSHOT=OFF")
+  endif()
 endif()
-option(SMAYLOKHOD_SCREENSHOT "Make and install the AppStream screenshot (runs the game under Xvfb)"
-       ${smaylokhod_have_xvfb})

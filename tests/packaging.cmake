@@ -1,6 +1,7 @@
 # The packages (label package): the desktop entry and the AppStream metadata
 # validated, an install into a scratch DESTDIR checked file by file, the
-# installed program run under Xvfb, and the .deb built and put through lintian.
+# installed program run under Xvfb, the .deb built and put through lintian, and
+# two builds of the packages compared byte for byte.
 include("${PROJECT_SOURCE_DIR}/packaging/settings.cmake")
 find_package(PNG REQUIRED)
 set(pkg_tests "${CMAKE_CURRENT_SOURCE_DIR}/packaging")
@@ -27,6 +28,12 @@ add_test(NAME package.deb
                  "${pkg_work}/installed-files.txt" "${PROJECT_SOURCE_DIR}")
 set_tests_properties(package.desktop_entry package.metainfo package.install package.deb
                      PROPERTIES LABELS package TIMEOUT 300)
+# Two builds of the packages with tools/package, .deb and Windows zip, from
+# copies of these sources: slow (two whole builds), and they keep the cores
+# busy, so it asks for two.
+add_test(NAME package.reproducible
+         COMMAND "${pkg_tests}/check_reproducible.sh" "${PROJECT_SOURCE_DIR}" "${pkg_work}/reproducible")
+set_tests_properties(package.reproducible PROPERTIES LABELS package TIMEOUT 1800 PROCESSORS 2)
 
 add_executable(installed_tests packaging/installed_test.cpp)
 target_link_libraries(installed_tests PRIVATE e2e_harness PNG::PNG GTest::gtest_main)

@@ -1,15 +1,21 @@
 # The Windows program: its PE file, and the program itself under Wine. The exe
 # is cross-built into win32/ of this build tree by tools/build-windows; the
 # Wine prefix is made once in wine-prefix/ and kept.
-find_program(SMAYLOKHOD_MINGW_CXX i686-w64-mingw32-g++-win32)
-find_program(SMAYLOKHOD_WINE wine)
-if(SMAYLOKHOD_MINGW_CXX AND SMAYLOKHOD_WINE)
-  set(wine_tests_default ON)
-else()
-  set(wine_tests_default OFF)
+# Off by default, the same on every machine (tools/test turns it on); when on,
+# a missing tool is an error at configure time.
+option(SMAYLOKHOD_WINE_TESTS "Build the Windows program and test it under Wine (needs tools/install-deps windows)" OFF)
+if(SMAYLOKHOD_WINE_TESTS)
+  find_program(SMAYLOKHOD_MINGW_CXX i686-w64-mingw32-g++-win32)
+  find_program(SMAYLOKHOD_WINE wine)
+  if(NOT SMAYLOKHOD_MINGW_CXX)
+    message(FATAL_ERROR "SMAYLOKHOD_WINE_TESTS needs i686-w64-mingw32-g++-win32: apt-get install g++-mingw-w64-i686 "
+                        "(or tools/install-deps windows), or -DSMAYLOKHOD_WINE_TESTS=OFF")
+  endif()
+  if(NOT SMAYLOKHOD_WINE)
+    message(FATAL_ERROR "SMAYLOKHOD_WINE_TESTS needs wine: apt-get install wine wine32:i386 "
+                        "(or tools/install-deps windows), or -DSMAYLOKHOD_WINE_TESTS=OFF")
+  endif()
 endif()
-option(SMAYLOKHOD_WINE_TESTS "Build the Windows program and test it under Wine (needs tools/install-deps windows)"
-       ${wine_tests_default})
 if(NOT SMAYLOKHOD_WINE_TESTS)
   return()
 endif()

@@ -31,3 +31,6 @@ target_link_options(smaylokhod PRIVATE $<$<CONFIG:Release>:-s>)  # a shipped exe
 # Terminal-server aware: the program touches no file or registry key that a
 # terminal server would have to redirect for it.
 target_link_options(smaylokhod PRIVATE -Wl,--tsaware)
+# No build time in the PE header (nor, through it, in the checksum): the same
+# sources give the same exe.
+target_link_options(smaylokhod PRIVATE -Wl,--no-insert-timestamp)
