@@ -18,6 +18,7 @@
 #include "forms/errors.h"
 #include "forms/fontmetrics.h"
 #include "forms/input.h"
+#include "forms/keysyms.h"
 
 namespace forms::x11 {
 namespace {
@@ -146,7 +147,7 @@ void X11Platform::OnKeyPress(XEvent& ev) {
   KeySym sym = NoSymbol;
   unsigned int consumed = 0;
   XkbLookupKeySym(dpy_, KeyCode(ev.xkey.keycode), ev.xkey.state, &consumed, &sym);
-  const Word key = KeysymToVirtualKey(sym);
+  const Word key = KeysymToVirtualKey(std::uint32_t(sym));  // keysyms have 29 bits
   if (key == 0) return;
   TShiftState shift;
   if (ev.xkey.state & ShiftMask) shift = shift | ssShift;
@@ -195,7 +196,3 @@ void X11Platform::OnMapping(XEvent& ev) {
 }
 
 }  // namespace forms::x11
-
-namespace forms {
-std::unique_ptr<TPlatform> OpenPlatform() { return std::make_unique<x11::X11Platform>(); }
-}  // namespace forms

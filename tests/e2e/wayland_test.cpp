@@ -1,0 +1,132 @@
+// The real program as a native client of a headless sway: what a player
+// sees and does, and what happens when the compositor goes.
+#include <cstdio>
+#include <thread>
+
+#include "wlharness.h"
+
+using namespace wl;
+
+namespace {
+
+const char kTitle[] = "\xD0\xA1\xD0\xBC\xD0\xB0\xD0\xB9\xD0\xBB\xD0\xBE\xD1\x85\xD0\xBE\xD0\xB4";  // Смайлоход
+
+std::string TempFile(const char* name) {
+  return testing::TempDir() + "smaylokhod-" + name + "-" + std::to_string(getpid()) + ".txt";
+}
+
+TEST(Wayland, OpensANativeWindowWithTitleAppIdAndTheWholeFrame) {
+  Sway sway;
+  Game g(sway);
+  EXPECT_EQ(g.view().shell, "xdg_shell");
+  EXPECT_EQ(g.view().appId, "io.github.smaylokhod.Smaylokhod");
+  EXPECT_EQ(g.view().title, kTitle);
+  EXPECT_EQ(g.view().width, 562);
+  EXPECT_EQ(g.view().height, 387);
+  EXPECT_TRUE(g.FaceAt(232, 120));
+}
+
+TEST(Wayland, EachArrowMovesTheFaceFourPixels) {
+  struct Step {
+    std::vector<std::string> keys;
+    int x, y;
+  };
+  const Step steps[] = {
+      {{"-k", "Right"}, 236, 120},
+      {{"-k", "Down"}, 236, 124},
+      {{"-k", "Left"}, 232, 124},
+      {{"-k", "Up"}, 232, 120},
+      {{"-M", "shift", "-k", "Right", "-m", "shift"}, 236, 120},
+      {{"-M", "ctrl", "-k", "Left", "-m", "ctrl"}, 232, 120},
+      {{"-k", "a", "-k", "space", "-k", "Return", "-k", "KP_8"}, 232, 120},
+      {{"-k", "Right", "-k", "Right", "-k", "Right"}, 244, 120},
+  };
+  Sway sway;
+  Game g(sway);
+  for (const Step& s : steps) {
+    sway.Type(s.keys);
+    EXPECT_TRUE(g.FaceAt(s.x, s.y)) << s.keys[1];
+  }
+}
+
+TEST(Wayland, AHeldKeyRepeatsUntilItIsReleased) {
+  Sway sway;  // repeat after 300 ms, 20 a second
+  Game g(sway);
+  ASSERT_TRUE(g.FaceAt(232, 120));
+  sway.Type({"-P", "Right", "-s", "700", "-p", "Right"});
+  // How many steps depends on the timing: find where the face came to rest.
+  auto restingAt = [&] {
+    const Image got = g.Grab();
+    for (int left = 232; left <= 232 + 4 * 40; left += 4)
+      if (Compare(got, ExpectedFrame(got.width, got.height, left, 120)).empty()) return left;
+    return -1;
+  };
+  int left = -1;
+  ASSERT_TRUE(WaitFor([&] { return (left = restingAt()) >= 0; }));
+  EXPECT_GE(left, 232 + 4 * 3) << "the held key did not repeat";
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(restingAt(), left) << "the key went on repeating after its release";
+}
+
+TEST(Wayland, TheCloseRequestAndAltF4EndTheProgramWithZero) {
+  Sway sway;
+  {
+    Game g(sway);
+    sway.Msg({"[pid=" + std::to_string(g.process().pid()) + "]", "kill"});
+    EXPECT_EQ(g.process().Wait(5s), 0);
+  }
+  Game g(sway);
+  sway.Type({"-k", "Right"});
+  ASSERT_TRUE(g.FaceAt(236, 120));
+  sway.Type({"-M", "alt", "-k", "F4", "-m", "alt"});
+  EXPECT_EQ(g.process().Wait(5s), 0);
+}
+
+TEST(Wayland, ALostCompositorEndsTheProgramWithOneAndAMessage) {
+  const std::string log = TempFile("wayland-stderr");
+  Sway sway;
+  Game g(sway, {}, log);
+  ASSERT_TRUE(g.FaceAt(232, 120));
+  sway.Kill();
+  EXPECT_EQ(g.process().Wait(5s), 1);
+  EXPECT_EQ(ReadFile(log), "smaylokhod: lost the connection to the Wayland compositor\n");
+  std::remove(log.c_str());
+}
+
+TEST(Wayland, AtScaleTwoTheLayoutIsThatOf192PixelsPerInch) {
+  // Tahoma's metrics, so that the text height at 22 px is the table's 27.
+  Sway sway(2, 2560, 2048);
+  Game g(sway, {"FONTCONFIG_FILE=" SMAYLOKHOD_TEST_DATA_DIR "tahoma-only.conf"});
+  // 1167 x 804 laid out; a scale-2 surface is a whole number of logical
+  // pixels, so the client area grows to 1168.
+  EXPECT_EQ(g.view().width, 584);
+  EXPECT_EQ(g.view().height, 402);
+  // Image1 at 482, 249, 118 x 119; the picture is not scaled.
+  EXPECT_TRUE(g.FaceAt(482, 249, 118));
+  sway.Type({"-k", "Right"});
+  EXPECT_TRUE(g.FaceAt(486, 249, 118));
+}
+
+TEST(Wayland, WithoutAWaylandSessionNothingOfWaylandIsLoaded) {
+  // No X server either: the run ends at once, and the dynamic loader's log
+  // tells what it loaded on the way.
+  struct Case {
+    const char* waylandDisplay;
+    bool loads;
+  };
+  for (const Case c : {Case{"", false}, Case{"smaylokhod-no-such-compositor", true}}) {
+    const std::string log = TempFile("wayland-loads");
+    Process p({SMAYLOKHOD_BINARY}, {std::string("WAYLAND_DISPLAY=") + c.waylandDisplay, "WAYLAND_SOCKET=",
+                                    "DISPLAY=", "LD_DEBUG=files"},
+              log);
+    EXPECT_EQ(p.Wait(10s), 1);
+    const std::string text = ReadFile(log);
+    std::remove(log.c_str());
+    EXPECT_EQ(text.find("libwayland-client") != std::string::npos, c.loads) << c.waylandDisplay;
+    // A compositor that is not there is passed over in silence, for X11.
+    EXPECT_NE(text.find("smaylokhod: cannot open the X display"), std::string::npos) << c.waylandDisplay;
+    EXPECT_EQ(text.find("Wayland"), std::string::npos) << c.waylandDisplay;
+  }
+}
+
+}  // namespace
