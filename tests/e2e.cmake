@@ -10,4 +10,6 @@ target_compile_definitions(e2e_tests PRIVATE
   SMAYLOKHOD_ASSETS_DIR="${SMAYLOKHOD_ASSETS_DIR}/"
   SMAYLOKHOD_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data/")
 add_dependencies(e2e_tests smaylokhod)
-gtest_discover_tests(e2e_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS e2e TIMEOUT 120)
+# The game must not find a Wayland session of the desktop the tests run on.
+gtest_discover_tests(e2e_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS e2e TIMEOUT 120
+                     ENVIRONMENT_MODIFICATION "WAYLAND_DISPLAY=unset:;WAYLAND_SOCKET=unset:")

@@ -16,6 +16,9 @@ bool TKeyRepeat::Press(std::uint32_t key, bool repeats) {
   if (!repeats || rate_ == 0) return false;
   key_ = key;
   repeating_ = true;
+  // A timer with a zero delay would be disarmed: a delay of 0 means at once.
+  timer_.delayNs = std::max<std::int64_t>(1, std::int64_t(delayMs_) * 1'000'000);
+  timer_.intervalNs = std::max<std::int64_t>(1, 1'000'000'000 / rate_);
   return true;  // a new press restarts the delay, even of the same key
 }
 
@@ -25,14 +28,6 @@ bool TKeyRepeat::Stop() {
   const bool was = repeating_;
   repeating_ = false;
   return was;
-}
-
-TRepeatTimer TKeyRepeat::Timer() const {
-  if (!repeating_) return {};
-  // A timer with a zero delay would be disarmed: a delay of 0 means at once.
-  const std::int64_t delay = std::max<std::int64_t>(1, std::int64_t(delayMs_) * 1'000'000);
-  const std::int64_t interval = std::max<std::int64_t>(1, 1'000'000'000 / rate_);
-  return {delay, interval};
 }
 
 }  // namespace forms

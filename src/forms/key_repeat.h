@@ -29,12 +29,15 @@ class TKeyRepeat {
 
   bool Repeating() const { return repeating_; }
   std::uint32_t Key() const { return key_; }
-  TRepeatTimer Timer() const;
+  // What the timer must be set to: disarmed unless a key repeats, else the
+  // pace there was when that key went down.
+  TRepeatTimer Timer() const { return repeating_ ? timer_ : TRepeatTimer{}; }
 
  private:
   std::int32_t rate_ = 25, delayMs_ = 600;  // until the system says otherwise
   std::uint32_t key_ = 0;
   bool repeating_ = false;
+  TRepeatTimer timer_;
 };
 
 }  // namespace forms
