@@ -101,8 +101,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Loaded at run time for the font measurement, so shlibdeps cannot see them.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfontconfig1 (>= 2.11), libfreetype6 (>= 2.6)")
+# Loaded at run time (for the font measurement, and on Wayland), so
+# shlibdeps cannot see them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfontconfig1 (>= 2.11), libfreetype6 (>= 2.6), libwayland-client0 (>= 1.20), \
+libxkbcommon0 (>= 0.5), libdecor-0-0 (>= 0.1), libdecor-0-plugin-1-cairo | libdecor-0-plugin-1")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

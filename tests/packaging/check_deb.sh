@@ -30,7 +30,7 @@ grep -q "<release version=\"${version%-*}\"" "$src/packaging/"*.metainfo.xml ||
 # shlibdeps found the libraries the program links against; the font
 # libraries, loaded at run time, are named by hand.
 depends=$(field Depends | tr ',' '\n' | awk '{ print $1 }')
-for lib in libc6 libx11-6 libpng16-16 libjpeg62-turbo libfontconfig1 libfreetype6; do
+for lib in libc6 libx11-6 libpng16-16 libjpeg62-turbo libfontconfig1 libfreetype6 libwayland-client0 libxkbcommon0 libdecor-0-0; do
   grep -qx "$lib" <<<"$depends" || fail "Depends lacks $lib: $(field Depends)"
 done
 want_name=smaylokhod_${version}_$(dpkg --print-architecture).deb
