@@ -1,6 +1,7 @@
 #include "wlharness.h"
 
 #include <fcntl.h>
+#include <png.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -237,6 +238,56 @@ void Sway::Type(const std::vector<std::string>& args) const {
   argv.insert(argv.end(), args.begin(), args.end());
   Process p(argv, ClientEnv());
   if (p.Wait(10s) != 0) throw std::runtime_error("wtype failed");
+}
+
+Weston::Weston() {
+  std::string dir = testing::TempDir() + "smaylokhod-weston-XXXXXX";
+  if (!mkdtemp(dir.data())) throw std::runtime_error("mkdtemp");
+  dir_ = dir;
+  // --debug: the screenshooter protocol is offered only then.
+  weston_ = Process({"weston", "--backend=headless-backend.so", "--use-pixman", "--socket=wayland-weston",
+                     "--width=1024", "--height=768", "--idle-time=0", "--debug"},
+                    {"XDG_RUNTIME_DIR=" + dir_, "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DISPLAY"},
+                    dir_ + "/weston.log");
+  // The shell's panel is drawn once weston and its shell client are ready.
+  const bool up = WaitFor([&] {
+    if (!std::filesystem::exists(dir_ + "/wayland-weston")) return false;
+    const Image shot = Grab();
+    return shot.width > 0 && (shot.at(shot.width - 1, shot.height - 1) >> 24) == 0xFF;
+  }, 10s);
+  if (!up) throw std::runtime_error("weston did not start: " + ReadFile(dir_ + "/weston.log"));
+}
+
+Weston::~Weston() {
+  weston_.Kill(SIGTERM);
+  if (!weston_.Wait(5s)) weston_.Kill(SIGKILL);
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+std::vector<std::string> Weston::ClientEnv() const {
+  return {"XDG_RUNTIME_DIR=" + dir_, "WAYLAND_DISPLAY=wayland-weston", "DISPLAY="};
+}
+
+Image Weston::Grab() const {
+  // It writes wayland-screenshot-<time>.png into its working folder.
+  const std::string shots = dir_ + "/shots";
+  std::filesystem::remove_all(shots);
+  std::filesystem::create_directory(shots);
+  std::vector<std::string> env = ClientEnv();
+  env.push_back("SMAYLOKHOD_SHOTS=" + shots);
+  int code = -1;
+  Output({"sh", "-c", "cd \"$SMAYLOKHOD_SHOTS\" && exec weston-screenshooter"}, env, &code);
+  if (code != 0) return {};
+  std::string file;
+  for (const auto& e : std::filesystem::directory_iterator(shots)) file = e.path();
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (file.empty() || !png_image_begin_read_from_file(&png, file.c_str())) return {};
+  png.format = PNG_FORMAT_BGRA;  // 0xAARRGGBB words on a little-endian machine
+  Image img{int(png.width), int(png.height), std::vector<std::uint32_t>(std::size_t(png.width) * png.height)};
+  if (!png_image_finish_read(&png, nullptr, img.pixels.data(), 0, nullptr)) return {};
+  return img;
 }
 
 Game::Game(Sway& sway, std::vector<std::string> env, const std::string& stderrPath) : sway_(sway) {

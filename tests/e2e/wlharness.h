@@ -43,7 +43,7 @@ std::string Output(const std::vector<std::string>& argv, const std::vector<std::
 
 struct Image {
   int width = 0, height = 0;
-  std::vector<std::uint32_t> pixels;  // 0x00RRGGBB
+  std::vector<std::uint32_t> pixels;  // 0x00RRGGBB; 0xAARRGGBB from Weston::Grab
   std::uint32_t at(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
   Image Crop(int x, int y, int w, int h) const;
 };
@@ -75,6 +75,23 @@ class Sway {
   int scale_;
   std::string dir_, display_, ipc_;
   Process sway_;
+};
+
+// A headless weston of the test's own, with its desktop shell. It has no
+// seat (no keys) and draws no decorations for xdg-shell clients.
+class Weston {
+ public:
+  Weston();
+  ~Weston();
+  std::vector<std::string> ClientEnv() const;
+  // The output through weston-screenshooter. Its PNG takes the X byte of
+  // XRGB8888 surfaces for alpha: the game's client area comes out with
+  // alpha 0 (and, through premultiplying, black).
+  Image Grab() const;
+
+ private:
+  std::string dir_;
+  Process weston_;
 };
 
 // The game on a Sway, as a player sees it.
