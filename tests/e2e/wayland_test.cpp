@@ -68,6 +68,19 @@ TEST(Wayland, AHeldKeyRepeatsUntilItIsReleased) {
   EXPECT_EQ(restingAt(), left) << "the key went on repeating after its release";
 }
 
+TEST(Wayland, AConfigureOfANewSizeKeepsTheFaceAndRevealsWhatWasBeyond) {
+  Sway sway;
+  Game g(sway);
+  std::vector<std::string> right;
+  for (int i = 0; i < 90; ++i) right.insert(right.end(), {"-k", "Right"});
+  sway.Type(right);  // Left 592: beyond the right edge
+  ASSERT_TRUE(g.FaceAt(592, 120));
+  sway.Msg({"[pid=" + std::to_string(g.process().pid()) + "]", "resize", "set", "800", "500"});
+  ASSERT_TRUE(WaitFor([&] { g.Refresh(); return g.view().width > 700 && g.view().height > 400; }))
+      << g.view().width << "x" << g.view().height;
+  EXPECT_TRUE(g.FaceAt(592, 120));
+}
+
 TEST(Wayland, TheCloseRequestAndAltF4EndTheProgramWithZero) {
   Sway sway;
   {
