@@ -153,10 +153,10 @@ void WaylandKeyboard::KeyDown(std::uint32_t key) {
 void WaylandKeyboard::ApplyRepeat() {
   if (timerFd_ < 0) return;
   const TRepeatTimer t = repeat_.Timer();
-  itimerspec spec{};
-  spec.it_value = {time_t(t.delayNs / 1'000'000'000), long(t.delayNs % 1'000'000'000)};
-  spec.it_interval = {time_t(t.intervalNs / 1'000'000'000), long(t.intervalNs % 1'000'000'000)};
-  timerfd_settime(timerFd_, 0, &spec, nullptr);
+  itimerspec setting{};
+  setting.it_value = {time_t(t.delayNs / 1'000'000'000), long(t.delayNs % 1'000'000'000)};
+  setting.it_interval = {time_t(t.intervalNs / 1'000'000'000), long(t.intervalNs % 1'000'000'000)};
+  timerfd_settime(timerFd_, 0, &setting, nullptr);
 }
 
 int WaylandKeyboard::OnTimer() {
