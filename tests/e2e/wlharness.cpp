@@ -173,7 +173,12 @@ Sway::Sway(int scale, int width, int height) : scale_(scale) {
     Output({"swaymsg", "-s", ipc_, "-t", "get_outputs"}, {}, &code);
     return code == 0;
   }, 10s);
-  if (!up) throw std::runtime_error("sway did not start: " + ReadFile(dir_ + "/sway.log"));
+  if (!up) {
+    const std::string log = ReadFile(dir_ + "/sway.log");
+    Kill();
+    std::filesystem::remove_all(dir_);  // no destructor runs for a constructor that throws
+    throw std::runtime_error("sway did not start: " + log);
+  }
 }
 
 Sway::~Sway() {
@@ -255,7 +260,13 @@ Weston::Weston() {
     const Image shot = Grab();
     return shot.width > 0 && (shot.at(shot.width - 1, shot.height - 1) >> 24) == 0xFF;
   }, 10s);
-  if (!up) throw std::runtime_error("weston did not start: " + ReadFile(dir_ + "/weston.log"));
+  if (!up) {
+    const std::string log = ReadFile(dir_ + "/weston.log");
+    weston_.Kill(SIGKILL);
+    weston_.Wait(5s);
+    std::filesystem::remove_all(dir_);  // no destructor runs for a constructor that throws
+    throw std::runtime_error("weston did not start: " + log);
+  }
 }
 
 Weston::~Weston() {
