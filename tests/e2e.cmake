@@ -14,11 +14,14 @@ target_compile_definitions(e2e_tests PRIVATE
   SMAYLOKHOD_BINARY="$<TARGET_FILE:smaylokhod>"
   SMAYLOKHOD_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data/")
 add_dependencies(e2e_tests smaylokhod)
-gtest_discover_tests(e2e_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS e2e TIMEOUT 120)
+# The game must not find a Wayland session of the desktop the tests run on.
+gtest_discover_tests(e2e_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS e2e TIMEOUT 120
+                     ENVIRONMENT_MODIFICATION "WAYLAND_DISPLAY=unset:;WAYLAND_SOCKET=unset:")
 
 # The X11 backend on its own, without the game: its event loop.
 find_package(Threads REQUIRED)
 add_executable(x11_backend_tests e2e/x11_loop_test.cpp)
-target_link_libraries(x11_backend_tests PRIVATE e2e_harness forms_x11 Threads::Threads GTest::gtest_main)
+target_link_libraries(x11_backend_tests PRIVATE e2e_harness forms_linux Threads::Threads GTest::gtest_main)
 target_compile_definitions(x11_backend_tests PRIVATE SMAYLOKHOD_BINARY="$<TARGET_FILE:smaylokhod>")
-gtest_discover_tests(x11_backend_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS e2e TIMEOUT 60)
+gtest_discover_tests(x11_backend_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS e2e TIMEOUT 60
+                     ENVIRONMENT_MODIFICATION "WAYLAND_DISPLAY=unset:;WAYLAND_SOCKET=unset:")

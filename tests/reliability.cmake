@@ -26,7 +26,8 @@ function(reliability_e2e_test name program)
   target_link_libraries(${name} PRIVATE e2e_harness X11::Xdamage GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE SMAYLOKHOD_BINARY="${program}")
   add_dependencies(${name} smaylokhod)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS e2e TIMEOUT 120)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS e2e TIMEOUT 120
+                       ENVIRONMENT_MODIFICATION "WAYLAND_DISPLAY=unset:;WAYLAND_SOCKET=unset:")
 endfunction()
 
 reliability_e2e_test(burst_tests "$<TARGET_FILE:smaylokhod>" reliability/burst_test.cpp)

@@ -30,7 +30,7 @@ grep -q "<release version=\"${version%-*}\"" "$src/packaging/"*.metainfo.xml ||
 # shlibdeps found the libraries the program links against; no font library:
 # the program carries the metrics of the one font it needs.
 depends=$(field Depends | tr ',' '\n' | awk '{ print $1 }')
-for lib in libc6 libx11-6 libpng16-16 libjpeg62-turbo; do
+for lib in libc6 libx11-6 libpng16-16 libjpeg62-turbo libwayland-client0 libxkbcommon0 libdecor-0-0; do
   grep -qx "$lib" <<<"$depends" || fail "Depends lacks $lib: $(field Depends)"
 done
 for lib in libfontconfig1 libfreetype6; do

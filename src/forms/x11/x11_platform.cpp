@@ -22,6 +22,7 @@
 #include "forms/errors.h"
 #include "forms/fontmetrics.h"
 #include "forms/input.h"
+#include "forms/keysyms.h"
 
 namespace forms::x11 {
 namespace {
@@ -220,7 +221,7 @@ void X11Platform::OnKeyPress(XEvent& ev) {
   // core rules would let Shift pick the digit.
   if (IsKeypadKey(sym) && !(ev.xkey.state & numLockMask_))
     XkbLookupKeySym(dpy_, KeyCode(ev.xkey.keycode), ev.xkey.state & ~(ShiftMask | LockMask), &consumed, &sym);
-  const Word key = KeysymToVirtualKey(sym);
+  const Word key = KeysymToVirtualKey(std::uint32_t(sym));  // keysyms have 29 bits
   if (key == 0) return;
   TShiftState shift;
   if (ev.xkey.state & ShiftMask) shift = shift | ssShift;
@@ -272,7 +273,3 @@ void X11Platform::OnMapping(XEvent& ev) {
 }
 
 }  // namespace forms::x11
-
-namespace forms {
-std::unique_ptr<TPlatform> OpenPlatform() { return std::make_unique<x11::X11Platform>(); }
-}  // namespace forms

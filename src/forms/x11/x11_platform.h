@@ -54,7 +54,6 @@ class X11Platform : public TPlatform {
   void WaitEvents() override { Pump(true); }
   void PollEvents() override { Pump(false); }
 
-
   enum AtomId { WM_PROTOCOLS, WM_DELETE_WINDOW, NET_WM_PING, NET_WM_NAME, NET_WM_ICON_NAME,
                 NET_WM_ICON, NET_WM_PID, UTF8_STRING, kAtomCount };
   Atom atom(AtomId id) const { return atoms_[id]; }
@@ -108,8 +107,5 @@ class X11Window : public TPlatformWindow {
   bool iconPending_ = true;
   bool destroyed_ = false;  // destroyed by someone else
 };
-
-// The virtual-key code of a keysym; 0 for keys that have none.
-Word KeysymToVirtualKey(KeySym sym);
 
 }  // namespace forms::x11

@@ -1,0 +1,171 @@
+// The seat's keyboard on Wayland: the compositor's keymap through
+// xkbcommon, keysyms to virtual-key codes through the shared table, and the
+// repeat of a held key, which Wayland leaves to the client.
+#include <sys/mman.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "forms/input.h"
+#include "forms/keysyms.h"
+#include "forms/wayland/protocols.h"
+#include "forms/wayland/wayland_platform.h"
+#include "forms/wayland/wayland_window.h"
+
+namespace forms::wayland {
+
+namespace {
+// Evdev key codes, as wl_keyboard sends them, are XKB key codes less 8.
+constexpr std::uint32_t kEvdevToXkb = 8;
+// Repeats handed on at one wake-up at most, should the program have been
+// stopped for long while a key was held.
+constexpr std::uint64_t kMaxRepeatsAtOnce = 64;
+}  // namespace
+
+struct KeyboardListener {
+  static WaylandKeyboard& Of(void* data) { return *static_cast<WaylandKeyboard*>(data); }
+  static void Capabilities(void* data, wl_seat*, std::uint32_t caps) { Of(data).Capabilities(caps); }
+  static void Name(void*, wl_seat*, const char*) {}
+  static void Keymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
+    Of(data).Keymap(format, fd, size);
+  }
+  static void Enter(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array*) {
+    WaylandKeyboard& k = Of(data);
+    k.focus_ = k.platform_.Find(surface);
+  }
+  static void Leave(void* data, wl_keyboard*, std::uint32_t, wl_surface*) {
+    WaylandKeyboard& k = Of(data);
+    k.focus_ = nullptr;
+    if (k.repeat_.Stop()) k.ApplyRepeat();
+  }
+  static void Key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key, std::uint32_t state) {
+    Of(data).Key(key, state == WL_KEYBOARD_KEY_STATE_PRESSED);
+  }
+  static void Modifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed, std::uint32_t latched,
+                        std::uint32_t locked, std::uint32_t group) {
+    WaylandKeyboard& k = Of(data);
+    if (k.state_) xkb_state_update_mask(k.state_, depressed, latched, locked, 0, 0, group);
+  }
+  static void RepeatInfo(void* data, wl_keyboard*, std::int32_t rate, std::int32_t delay) {
+    WaylandKeyboard& k = Of(data);
+    if (k.repeat_.SetRate(rate, delay)) k.ApplyRepeat();
+  }
+
+  static constexpr wl_seat_listener kSeat = {Capabilities, Name};
+  static constexpr wl_keyboard_listener kKeyboard = {Keymap, Enter, Leave, Key, Modifiers, RepeatInfo};
+};
+
+WaylandKeyboard::~WaylandKeyboard() { SetSeat(nullptr); }
+
+void WaylandKeyboard::SetSeat(wl_seat* seat) {
+  if (seat && seat_) {  // one seat is enough for a game
+    wl_seat_destroy(seat);
+    return;
+  }
+  if (!seat) {
+    Capabilities(0);
+    if (seat_) wl_seat_destroy(seat_);
+    seat_ = nullptr;
+    if (timerFd_ >= 0) close(timerFd_);
+    timerFd_ = -1;
+    if (context_) xkb_context_unref(context_);
+    context_ = nullptr;
+    return;
+  }
+  seat_ = seat;
+  wl_seat_add_listener(seat_, &KeyboardListener::kSeat, this);
+}
+
+void WaylandKeyboard::Capabilities(std::uint32_t caps) {
+  const bool has = (caps & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
+  if (has && !keyboard_) {
+    keyboard_ = wl_seat_get_keyboard(seat_);
+    wl_keyboard_add_listener(keyboard_, &KeyboardListener::kKeyboard, this);
+    if (!context_) context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    if (timerFd_ < 0) timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+  } else if (!has && keyboard_) {
+    if (wl_keyboard_get_version(keyboard_) >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
+      wl_keyboard_release(keyboard_);
+    else
+      wl_keyboard_destroy(keyboard_);
+    keyboard_ = nullptr;
+    focus_ = nullptr;
+    if (repeat_.Stop()) ApplyRepeat();
+    if (state_) xkb_state_unref(state_);
+    if (keymap_) xkb_keymap_unref(keymap_);
+    state_ = nullptr;
+    keymap_ = nullptr;
+  }
+}
+
+void WaylandKeyboard::Keymap(std::uint32_t format, int fd, std::uint32_t size) {
+  xkb_keymap* keymap = nullptr;
+  if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && context_ && size > 0) {
+    void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (text != MAP_FAILED) {
+      // The text ends with a NUL inside `size`.
+      keymap = xkb_keymap_new_from_string(context_, static_cast<const char*>(text), XKB_KEYMAP_FORMAT_TEXT_V1,
+                                          XKB_KEYMAP_COMPILE_NO_FLAGS);
+      munmap(text, size);
+    }
+  }
+  close(fd);
+  xkb_state* state = keymap ? xkb_state_new(keymap) : nullptr;
+  if (!state) {  // keep the keymap there was
+    if (keymap) xkb_keymap_unref(keymap);
+    return;
+  }
+  if (state_) xkb_state_unref(state_);
+  if (keymap_) xkb_keymap_unref(keymap_);
+  keymap_ = keymap;
+  state_ = state;
+}
+
+void WaylandKeyboard::Key(std::uint32_t key, bool pressed) {
+  if (!pressed) {
+    if (repeat_.Release(key)) ApplyRepeat();
+    return;
+  }
+  if (!focus_ || !state_) return;
+  const xkb_keysym_t sym = xkb_state_key_get_one_sym(state_, key + kEvdevToXkb);
+  const Word vk = KeysymToVirtualKey(sym);
+  // A key that means nothing to the forms needs no repeat either.
+  const bool repeats = vk != 0 && xkb_keymap_key_repeats(keymap_, key + kEvdevToXkb);
+  if (repeat_.Press(key, repeats)) ApplyRepeat();
+  if (vk != 0) KeyDown(key);
+}
+
+void WaylandKeyboard::KeyDown(std::uint32_t key) {
+  // The keysym as the modifiers select it now: with NumLock off the keypad's
+  // 8 is KP_Up, an arrow, with it on a digit.
+  const Word vk = KeysymToVirtualKey(xkb_state_key_get_one_sym(state_, key + kEvdevToXkb));
+  if (vk == 0) return;
+  TShiftState shift;
+  auto active = [&](const char* name) { return xkb_state_mod_name_is_active(state_, name, XKB_STATE_MODS_EFFECTIVE) > 0; };
+  if (active(XKB_MOD_NAME_SHIFT)) shift = shift | ssShift;
+  if (active(XKB_MOD_NAME_CTRL)) shift = shift | ssCtrl;
+  if (active(XKB_MOD_NAME_ALT)) shift = shift | ssAlt;
+  TForm& form = focus_->form();
+  platform_.Post([&form, vk, shift] { InputKeyDown(form, vk, shift); });
+}
+
+void WaylandKeyboard::ApplyRepeat() {
+  if (timerFd_ < 0) return;
+  const TRepeatTimer t = repeat_.Timer();
+  itimerspec setting{};
+  setting.it_value = {time_t(t.delayNs / 1'000'000'000), long(t.delayNs % 1'000'000'000)};
+  setting.it_interval = {time_t(t.intervalNs / 1'000'000'000), long(t.intervalNs % 1'000'000'000)};
+  timerfd_settime(timerFd_, 0, &setting, nullptr);
+}
+
+int WaylandKeyboard::OnTimer() {
+  std::uint64_t expiries = 0;
+  if (read(timerFd_, &expiries, sizeof expiries) != ssize_t(sizeof expiries)) return 0;
+  if (!repeat_.Repeating() || !focus_ || !state_) return 0;
+  const std::uint64_t n = std::min(expiries, kMaxRepeatsAtOnce);
+  for (std::uint64_t i = 0; i < n; ++i) KeyDown(repeat_.Key());
+  return int(n);
+}
+
+}  // namespace forms::wayland

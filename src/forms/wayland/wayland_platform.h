@@ -1,0 +1,144 @@
+// The Wayland backend, on libwayland-client, xdg-shell and libxkbcommon, with
+// libdecor for the title bar where the compositor draws none.
+//
+// Targets: Wayland compositors with xdg_wm_base, wl_shm (XRGB8888) and
+// wl_compositor 3 or later (sway, weston, GNOME, KDE). Decorations come from
+// the compositor through xdg-decoration where it offers them, elsewhere from
+// libdecor (weston, GNOME).
+// Cannot: place its window (the compositor does); show a client area that is
+// not a whole number of logical pixels (at scale 2 it grows to even sizes);
+// change its layout when moved to an output of another scale (the layout is
+// made once, at the scale of the densest output).
+// Depends on: libwayland-client, libxkbcommon and libdecor, loaded at run time
+// (wl_api.h), so that an X11 run maps none of them; fontconfig and FreeType
+// for font metrics.
+//
+// One poll() waits on the connection and on a timerfd that is armed only
+// while a key is held: compositors do not repeat keys, the client does.
+// Events are translated and handed to the input layer; paints happen once
+// the queue is drained and a frame callback says the compositor wants one.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "forms/key_repeat.h"
+#include "forms/platform.h"
+
+struct wl_display;
+struct wl_registry;
+struct wl_compositor;
+struct wl_shm;
+struct wl_seat;
+struct wl_output;
+struct wl_keyboard;
+struct wl_surface;
+struct xdg_wm_base;
+struct zxdg_decoration_manager_v1;
+struct libdecor;
+struct xkb_context;
+struct xkb_keymap;
+struct xkb_state;
+
+namespace forms::wayland {
+
+class WaylandPlatform;
+class WaylandWindow;
+
+// The seat's keyboard: its keymap, modifiers and the repeat of a held key.
+class WaylandKeyboard {
+ public:
+  explicit WaylandKeyboard(WaylandPlatform& platform) : platform_(platform) {}
+  ~WaylandKeyboard();
+  void SetSeat(wl_seat* seat);
+  int TimerFd() const { return timerFd_; }
+  // The repeat timer fired: one key-down per expiry. The number handed on.
+  int OnTimer();
+
+ private:
+  friend struct KeyboardListener;
+  void Capabilities(std::uint32_t caps);
+  void Keymap(std::uint32_t format, int fd, std::uint32_t size);
+  void Key(std::uint32_t key, bool pressed);
+  void KeyDown(std::uint32_t key);
+  void ApplyRepeat();
+
+  WaylandPlatform& platform_;
+  wl_seat* seat_ = nullptr;
+  wl_keyboard* keyboard_ = nullptr;
+  xkb_context* context_ = nullptr;
+  xkb_keymap* keymap_ = nullptr;
+  xkb_state* state_ = nullptr;
+  WaylandWindow* focus_ = nullptr;
+  TKeyRepeat repeat_;
+  int timerFd_ = -1;
+};
+
+class WaylandPlatform : public TPlatform {
+ public:
+  // The compositor of the session, or nullptr where there is none that the
+  // backend can use (no WAYLAND_DISPLAY, libraries missing, no xdg-shell):
+  // the program then runs on X11.
+  static std::unique_ptr<WaylandPlatform> Open();
+  ~WaylandPlatform() override;
+
+  int ScreenPixelsPerInch() override { return 96 * scale_; }
+  int FontTextHeight(const TFontSpec& font) override;
+  std::unique_ptr<TPlatformWindow> OpenWindow(TForm& form, const TWindowParams& params) override;
+  void WaitEvents() override { Pump(true); }
+  void PollEvents() override { Pump(false); }
+
+  wl_display* display() const { return display_; }
+  wl_compositor* compositor() const { return compositor_; }
+  wl_shm* shm() const { return shm_; }
+  xdg_wm_base* wmBase() const { return wmBase_; }
+  zxdg_decoration_manager_v1* decorations() const { return decorations_; }
+  // libdecor's context, made on first use; nullptr where it is not installed.
+  ::libdecor* Decor();
+  int scale() const { return scale_; }
+  WaylandWindow* Find(wl_surface* surface) const;
+  // Runs `event` once the dispatch of the connection's events is back: the
+  // input layer is called from C++ only, never from inside libwayland.
+  void Post(std::function<void()> event) { posted_.push_back(std::move(event)); }
+  // A failure seen in a callback, where no exception may pass through C code;
+  // the loop throws it once the dispatch is back.
+  void Fail(std::string message) {
+    if (failure_.empty()) failure_ = std::move(message);
+  }
+
+ private:
+  friend class WaylandWindow;
+  friend struct RegistryListener;
+  explicit WaylandPlatform(wl_display* display) : display_(display), keyboard_(*this) {}
+  bool Connect();
+  void Global(wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version);
+  void Pump(bool block);
+  // Reads from the connection and the repeat timer, waiting up to `timeout`
+  // ms; the number of key-downs the timer gave.
+  int Read(int timeout);
+  void RunPosted();
+  void PaintReady();
+  void Flush();
+  [[noreturn]] void Lost();
+
+  wl_display* display_;
+  wl_registry* registry_ = nullptr;
+  wl_compositor* compositor_ = nullptr;
+  wl_shm* shm_ = nullptr;
+  xdg_wm_base* wmBase_ = nullptr;
+  zxdg_decoration_manager_v1* decorations_ = nullptr;
+  ::libdecor* decor_ = nullptr;
+  bool decorTried_ = false;
+  std::vector<wl_output*> outputs_;
+  std::vector<int> outputScales_;
+  int scale_ = 1;
+  bool writeBlocked_ = false;
+  WaylandKeyboard keyboard_;
+  std::vector<WaylandWindow*> windows_;
+  std::vector<std::function<void()>> posted_;
+  std::string failure_;
+};
+
+}  // namespace forms::wayland

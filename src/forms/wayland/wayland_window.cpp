@@ -1,0 +1,183 @@
+// A form's window on Wayland: an xdg-shell toplevel, decorated by the
+// compositor (xdg-decoration) or by libdecor, painted from shared-memory
+// buffers with one commit per paint.
+#include <algorithm>
+#include <cstring>
+
+#include "forms/forms.h"
+#include "forms/input.h"
+#include "forms/wayland/protocols.h"
+#include "forms/wayland/wayland_platform.h"
+#include "forms/wayland/wayland_window.h"
+
+namespace forms::wayland {
+
+namespace {
+// The desktop entry's name: the desktop shows its icon for the window and
+// groups the window under it.
+constexpr char kAppId[] = "io.github.smaylokhod.Smaylokhod";
+
+// Up to a whole number of logical pixels: a buffer's size must be a multiple
+// of its scale.
+int RoundUp(int pixels, int scale) { return (std::max(1, pixels) + scale - 1) / scale * scale; }
+}  // namespace
+
+struct WindowListener {
+  static void SurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial) {
+    auto* w = static_cast<WaylandWindow*>(data);
+    xdg_surface_ack_configure(surface, serial);
+    w->Configure(w->pendingWidth_, w->pendingHeight_);
+  }
+  static void ToplevelConfigure(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height, wl_array*) {
+    auto* w = static_cast<WaylandWindow*>(data);
+    w->pendingWidth_ = width;
+    w->pendingHeight_ = height;
+  }
+  static void Close(void* data, xdg_toplevel*) {
+    auto* w = static_cast<WaylandWindow*>(data);
+    w->platform_.Post([w] { InputCloseRequest(w->form_); });
+  }
+  static void Bounds(void*, xdg_toplevel*, std::int32_t, std::int32_t) {}
+  static void Capabilities(void*, xdg_toplevel*, wl_array*) {}
+  static void FrameDone(void* data, wl_callback* callback, std::uint32_t) {
+    auto* w = static_cast<WaylandWindow*>(data);
+    wl_callback_destroy(callback);
+    w->frame_ = nullptr;
+  }
+  static void DecorConfigure(libdecor_frame* frame, libdecor_configuration* configuration, void* data) {
+    static_cast<WaylandWindow*>(data)->DecorConfigure(frame, configuration);
+  }
+  static void DecorClose(libdecor_frame*, void* data) { Close(data, nullptr); }
+  static void DecorCommit(libdecor_frame*, void* data) {
+    wl_surface_commit(static_cast<WaylandWindow*>(data)->surface_);
+  }
+  static void DecorDismissPopup(libdecor_frame*, const char*, void*) {}
+
+  static constexpr xdg_surface_listener kSurface = {SurfaceConfigure};
+  static constexpr xdg_toplevel_listener kToplevel = {ToplevelConfigure, Close, Bounds, Capabilities};
+  static constexpr wl_callback_listener kFrame = {FrameDone};
+  static inline libdecor_frame_interface kDecor = [] {
+    libdecor_frame_interface i{};  // and its reserved slots empty
+    i.configure = DecorConfigure;
+    i.close = DecorClose;
+    i.commit = DecorCommit;
+    i.dismiss_popup = DecorDismissPopup;
+    return i;
+  }();
+};
+
+WaylandWindow::WaylandWindow(WaylandPlatform& platform, TForm& form, const TWindowParams& params)
+    : platform_(platform), form_(form), scale_(platform.scale()),
+      width_(RoundUp(std::clamp(params.clientWidth, 1, 32767), scale_)),
+      height_(RoundUp(std::clamp(params.clientHeight, 1, 32767), scale_)), buffers_(platform.shm()) {
+  surface_ = wl_compositor_create_surface(platform_.compositor());
+  wl_surface_set_buffer_scale(surface_, scale_);
+  buffers_.Resize(width_, height_);
+  // A client area of an odd size cannot be shown at scale 2: it grows by the
+  // pixel that makes it whole, and the form learns its real size.
+  if (width_ != params.clientWidth || height_ != params.clientHeight) InputResize(form_, width_, height_);
+  if (!platform_.decorations() && platform_.Decor())
+    MakeDecorFrame(params);
+  else
+    MakeToplevel(params);
+  platform_.windows_.push_back(this);
+}
+
+void WaylandWindow::MakeToplevel(const TWindowParams& params) {
+  xdgSurface_ = xdg_wm_base_get_xdg_surface(platform_.wmBase(), surface_);
+  xdg_surface_add_listener(xdgSurface_, &WindowListener::kSurface, this);
+  toplevel_ = xdg_surface_get_toplevel(xdgSurface_);
+  xdg_toplevel_add_listener(toplevel_, &WindowListener::kToplevel, this);
+  xdg_toplevel_set_title(toplevel_, params.caption.c_str());
+  xdg_toplevel_set_app_id(toplevel_, kAppId);
+  if (platform_.decorations()) {
+    decoration_ = zxdg_decoration_manager_v1_get_toplevel_decoration(platform_.decorations(), toplevel_);
+    zxdg_toplevel_decoration_v1_set_mode(decoration_, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+  }
+}
+
+void WaylandWindow::MakeDecorFrame(const TWindowParams& params) {
+  decorFrame_ = libdecor_decorate(platform_.Decor(), surface_, &WindowListener::kDecor, this);
+  libdecor_frame_set_title(decorFrame_, params.caption.c_str());
+  libdecor_frame_set_app_id(decorFrame_, kAppId);
+}
+
+WaylandWindow::~WaylandWindow() {
+  std::erase(platform_.windows_, this);
+  if (frame_) wl_callback_destroy(frame_);
+  if (decorFrame_) libdecor_frame_unref(decorFrame_);
+  if (decoration_) zxdg_toplevel_decoration_v1_destroy(decoration_);
+  if (toplevel_) xdg_toplevel_destroy(toplevel_);
+  if (xdgSurface_) xdg_surface_destroy(xdgSurface_);
+  wl_surface_destroy(surface_);
+  wl_display_flush(platform_.display());
+}
+
+void WaylandWindow::Show() {
+  // The first commit carries no buffer: the compositor answers with the
+  // first configure, and the window is drawn after that.
+  if (decorFrame_)
+    libdecor_frame_map(decorFrame_);
+  else
+    wl_surface_commit(surface_);
+}
+
+void WaylandWindow::Configure(int width, int height) {
+  const bool first = !configured_;
+  configured_ = true;
+  const int w = width > 0 ? std::min(width * scale_, 32767) : width_;
+  const int h = height > 0 ? std::min(height * scale_, 32767) : height_;
+  if (w != width_ || h != height_) {
+    width_ = w;
+    height_ = h;
+    buffers_.Resize(w, h);
+    platform_.Post([this, w, h] {
+      InputResize(form_, w, h);
+      InputExpose(form_, {0, 0, w, h});  // new buffers: everything is drawn anew
+    });
+  } else if (first) {
+    platform_.Post([this] { InputExpose(form_, {0, 0, width_, height_}); });
+  } else {
+    wl_surface_commit(surface_);  // applies the acknowledged configure
+  }
+}
+
+void WaylandWindow::DecorConfigure(libdecor_frame* frame, libdecor_configuration* configuration) {
+  int width = 0, height = 0;
+  if (!libdecor_configuration_get_content_size(configuration, frame, &width, &height)) width = height = 0;
+  libdecor_state* state = libdecor_state_new(width > 0 ? width : width_ / scale_, height > 0 ? height : height_ / scale_);
+  libdecor_frame_commit(frame, state, configuration);
+  libdecor_state_free(state);
+  Configure(width, height);
+}
+
+void WaylandWindow::Present(const TRect& area, const std::uint32_t* pixels, int stride) {
+  const TRect r = Intersect(area, {0, 0, width_, height_});
+  if (r.IsEmpty()) return;
+  if (!back_) back_ = buffers_.Begin();
+  for (std::int64_t y = r.Top; y < r.Bottom; ++y)
+    std::memcpy(back_ + y * width_ + r.Left, pixels + (y - area.Top) * stride + (r.Left - area.Left),
+                std::size_t(r.Width()) * 4);
+  damage_.push_back(r);
+}
+
+void WaylandWindow::EndPaint() {
+  if (!back_) return;
+  back_ = nullptr;
+  wl_surface_attach(surface_, buffers_.Finish(damage_), 0, 0);
+  for (const TRect& r : damage_)
+    wl_surface_damage_buffer(surface_, std::int32_t(r.Left), std::int32_t(r.Top), std::int32_t(r.Width()),
+                             std::int32_t(r.Height()));
+  damage_.clear();
+  // The next paint waits until the compositor has used this one.
+  frame_ = wl_surface_frame(surface_);
+  wl_callback_add_listener(frame_, &WindowListener::kFrame, this);
+  wl_surface_commit(surface_);
+}
+
+void WaylandWindow::DefaultKeyDown(Word key, TShiftState shift) {
+  // Compositors leave Alt+F4 to the client unless they bind it themselves.
+  if (key == VK_F4 && shift.Contains(ssAlt)) InputCloseRequest(form_);
+}
+
+}  // namespace forms::wayland

@@ -1,0 +1,98 @@
+// A form's xdg-shell toplevel on Wayland and the shared-memory buffers it is
+// drawn into. See wayland_platform.h for what the backend targets.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "forms/platform.h"
+
+struct wl_buffer;
+struct wl_callback;
+struct wl_shm;
+struct wl_surface;
+struct xdg_surface;
+struct xdg_toplevel;
+struct zxdg_toplevel_decoration_v1;
+struct libdecor_frame;
+struct libdecor_configuration;
+
+namespace forms::wayland {
+
+class WaylandPlatform;
+
+// Two buffers (a third while the compositor holds both), reused: one is
+// shown while the next paint goes into the other. A buffer taken for a paint
+// first gets the parts that changed since it was last shown, copied from the
+// one shown now, so that a paint only draws what is invalid.
+class TBufferChain {
+ public:
+  explicit TBufferChain(wl_shm* shm) : shm_(shm) {}
+  ~TBufferChain();
+  TBufferChain(const TBufferChain&) = delete;
+  TBufferChain& operator=(const TBufferChain&) = delete;
+
+  // Buffers of another size from now on; those of the old one go when free.
+  void Resize(int width, int height);
+  // True if a paint can start now: a buffer is free, or another can be made.
+  bool Ready() const;
+  // The pixels of the buffer the next paint goes into (row stride: the width),
+  // up to date but for what the paint draws. Throws EPlatformError.
+  std::uint32_t* Begin();
+  // Ends the paint of Begin's buffer; `damage`: what it drew. The buffer to attach.
+  wl_buffer* Finish(const std::vector<TRect>& damage);
+
+ private:
+  struct Buffer;
+  static void Released(void* data, wl_buffer* buffer);
+  Buffer* Make();
+  void Drop(Buffer* b);
+
+  wl_shm* shm_;
+  int width_ = 0, height_ = 0;
+  std::vector<Buffer*> buffers_;
+  Buffer* front_ = nullptr;  // the one shown last
+  Buffer* back_ = nullptr;   // the one being painted
+};
+
+class WaylandWindow : public TPlatformWindow {
+ public:
+  WaylandWindow(WaylandPlatform& platform, TForm& form, const TWindowParams& params);
+  ~WaylandWindow() override;
+  void Show() override;
+  void RequestPaint() override { paintRequested_ = true; }
+  void Present(const TRect& area, const std::uint32_t* pixels, int stride) override;
+  void EndPaint() override;
+  void DefaultKeyDown(Word key, TShiftState shift) override;
+
+  TForm& form() const { return form_; }
+  wl_surface* surface() const { return surface_; }
+  // A paint was asked for and the compositor is ready for one.
+  bool PaintDue() const { return paintRequested_ && configured_ && !frame_ && buffers_.Ready(); }
+  void TakePaint() { paintRequested_ = false; }
+
+ private:
+  friend struct WindowListener;
+  void MakeToplevel(const TWindowParams& params);
+  void MakeDecorFrame(const TWindowParams& params);
+  // The compositor's size for the window in logical pixels; 0 x 0 keeps ours.
+  void Configure(int width, int height);
+  void DecorConfigure(libdecor_frame* frame, libdecor_configuration* configuration);
+
+  WaylandPlatform& platform_;
+  TForm& form_;
+  int scale_;
+  int width_, height_;  // the client area, in buffer pixels
+  wl_surface* surface_ = nullptr;
+  xdg_surface* xdgSurface_ = nullptr;
+  xdg_toplevel* toplevel_ = nullptr;
+  zxdg_toplevel_decoration_v1* decoration_ = nullptr;
+  libdecor_frame* decorFrame_ = nullptr;
+  wl_callback* frame_ = nullptr;  // the frame callback of the last commit, until done
+  int pendingWidth_ = 0, pendingHeight_ = 0;
+  bool configured_ = false, paintRequested_ = false;
+  TBufferChain buffers_;
+  std::uint32_t* back_ = nullptr;
+  std::vector<TRect> damage_;
+};
+
+}  // namespace forms::wayland

@@ -1,0 +1,181 @@
+// The real program as a native client of a headless sway: what a player
+// sees and does, and what happens when the compositor goes.
+#include <cstdio>
+#include <thread>
+
+#include "wlharness.h"
+
+using namespace wl;
+
+namespace {
+
+const char kTitle[] = "\xD0\xA1\xD0\xBC\xD0\xB0\xD0\xB9\xD0\xBB\xD0\xBE\xD1\x85\xD0\xBE\xD0\xB4";  // Смайлоход
+
+std::string TempFile(const char* name) {
+  return testing::TempDir() + "smaylokhod-" + name + "-" + std::to_string(getpid()) + ".txt";
+}
+
+TEST(Wayland, OpensANativeWindowWithTitleAppIdAndTheWholeFrame) {
+  Sway sway;
+  Game g(sway);
+  EXPECT_EQ(g.view().shell, "xdg_shell");
+  EXPECT_EQ(g.view().appId, "io.github.smaylokhod.Smaylokhod");
+  EXPECT_EQ(g.view().title, kTitle);
+  EXPECT_EQ(g.view().width, 562);
+  EXPECT_EQ(g.view().height, 387);
+  EXPECT_TRUE(g.FaceAt(232, 120));
+}
+
+TEST(Wayland, EachArrowMovesTheFaceFourPixels) {
+  struct Step {
+    std::vector<std::string> keys;
+    int x, y;
+  };
+  const Step steps[] = {
+      {{"-k", "Right"}, 236, 120},
+      {{"-k", "Down"}, 236, 124},
+      {{"-k", "Left"}, 232, 124},
+      {{"-k", "Up"}, 232, 120},
+      {{"-M", "shift", "-k", "Right", "-m", "shift"}, 236, 120},
+      {{"-M", "ctrl", "-k", "Left", "-m", "ctrl"}, 232, 120},
+      {{"-k", "a", "-k", "space", "-k", "Return", "-k", "KP_8"}, 232, 120},
+      {{"-k", "Right", "-k", "Right", "-k", "Right"}, 244, 120},
+  };
+  Sway sway;
+  Game g(sway);
+  for (const Step& s : steps) {
+    sway.Type(s.keys);
+    EXPECT_TRUE(g.FaceAt(s.x, s.y)) << s.keys[1];
+  }
+}
+
+TEST(Wayland, AHeldKeyRepeatsUntilItIsReleased) {
+  Sway sway;  // repeat after 300 ms, 20 a second
+  Game g(sway);
+  ASSERT_TRUE(g.FaceAt(232, 120));
+  sway.Type({"-P", "Right", "-s", "700", "-p", "Right"});
+  // How many steps depends on the timing: find where the face came to rest.
+  auto restingAt = [&] {
+    const Image got = g.Grab();
+    for (int left = 232; left <= 232 + 4 * 40; left += 4)
+      if (Compare(got, ExpectedFrame(got.width, got.height, left, 120)).empty()) return left;
+    return -1;
+  };
+  int left = -1;
+  ASSERT_TRUE(WaitFor([&] { return (left = restingAt()) >= 0; }));
+  EXPECT_GE(left, 232 + 4 * 3) << "the held key did not repeat";
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(restingAt(), left) << "the key went on repeating after its release";
+}
+
+TEST(Wayland, AConfigureOfANewSizeKeepsTheFaceAndRevealsWhatWasBeyond) {
+  Sway sway;
+  Game g(sway);
+  std::vector<std::string> right;
+  for (int i = 0; i < 90; ++i) right.insert(right.end(), {"-k", "Right"});
+  sway.Type(right);  // Left 592: beyond the right edge
+  ASSERT_TRUE(g.FaceAt(592, 120));
+  sway.Msg({"[pid=" + std::to_string(g.process().pid()) + "]", "resize", "set", "800", "500"});
+  ASSERT_TRUE(WaitFor([&] { g.Refresh(); return g.view().width > 700 && g.view().height > 400; }))
+      << g.view().width << "x" << g.view().height;
+  EXPECT_TRUE(g.FaceAt(592, 120));
+}
+
+TEST(Wayland, TheCloseRequestAndAltF4EndTheProgramWithZero) {
+  Sway sway;
+  {
+    Game g(sway);
+    sway.Msg({"[pid=" + std::to_string(g.process().pid()) + "]", "kill"});
+    EXPECT_EQ(g.process().Wait(5s), 0);
+  }
+  Game g(sway);
+  sway.Type({"-k", "Right"});
+  ASSERT_TRUE(g.FaceAt(236, 120));
+  sway.Type({"-M", "alt", "-k", "F4", "-m", "alt"});
+  EXPECT_EQ(g.process().Wait(5s), 0);
+}
+
+TEST(Wayland, ALostCompositorEndsTheProgramWithOneAndAMessage) {
+  const std::string log = TempFile("wayland-stderr");
+  Sway sway;
+  Game g(sway, {}, log);
+  ASSERT_TRUE(g.FaceAt(232, 120));
+  sway.Kill();
+  EXPECT_EQ(g.process().Wait(5s), 1);
+  EXPECT_EQ(ReadFile(log), "smaylokhod: lost the connection to the Wayland compositor\n");
+  std::remove(log.c_str());
+}
+
+TEST(Wayland, AtScaleTwoTheLayoutIsThatOf192PixelsPerInch) {
+  // Tahoma's text height at 22 px is 27, so the layout scales by 27 / 13.
+  Sway sway(2, 2560, 2048);
+  Game g(sway);
+  // 1167 x 804 laid out; a scale-2 surface is a whole number of logical
+  // pixels, so the client area grows to 1168.
+  EXPECT_EQ(g.view().width, 584);
+  EXPECT_EQ(g.view().height, 402);
+  // Image1 at 482, 249, 118 x 119; the picture is not scaled.
+  EXPECT_TRUE(g.FaceAt(482, 249, 118));
+  sway.Type({"-k", "Right"});
+  EXPECT_TRUE(g.FaceAt(486, 249, 118));
+}
+
+TEST(Wayland, WithoutAWaylandSessionNothingOfWaylandIsLoaded) {
+  // No X server either: the run ends at once, and the dynamic loader's log
+  // tells what it loaded on the way.
+  struct Case {
+    const char* waylandDisplay;
+    bool loads;
+  };
+  for (const Case c : {Case{"", false}, Case{"smaylokhod-no-such-compositor", true}}) {
+    const std::string log = TempFile("wayland-loads");
+    Process p({SMAYLOKHOD_BINARY}, {std::string("WAYLAND_DISPLAY=") + c.waylandDisplay, "WAYLAND_SOCKET=",
+                                    "DISPLAY=", "LD_DEBUG=files"},
+              log);
+    EXPECT_EQ(p.Wait(10s), 1);
+    const std::string text = ReadFile(log);
+    std::remove(log.c_str());
+    EXPECT_EQ(text.find("libwayland-client") != std::string::npos, c.loads) << c.waylandDisplay;
+    // A compositor that is not there is passed over in silence, for X11.
+    EXPECT_NE(text.find("smaylokhod: cannot open the X display"), std::string::npos) << c.waylandDisplay;
+    EXPECT_EQ(text.find("Wayland"), std::string::npos) << c.waylandDisplay;
+  }
+}
+
+TEST(Wayland, UnderWestonLibdecorDrawsTheTitleBarAboveTheClientArea) {
+  Weston weston;
+  std::vector<std::string> env = weston.ClientEnv();
+  Process game({SMAYLOKHOD_BINARY}, env);
+  // The client area is where the screenshot is transparent (see Weston::Grab).
+  struct Box {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+  } box;
+  Image shot;
+  const bool shown = WaitFor([&] {
+    shot = weston.Grab();
+    box = {};
+    for (int y = 0; y < shot.height; ++y)
+      for (int x = 0; x < shot.width; ++x)
+        if ((shot.at(x, y) >> 24) == 0)
+          box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+    return box.right - box.left == 562 && box.bottom - box.top == 387;
+  }, 10s);
+  ASSERT_TRUE(shown) << "client area " << box.right - box.left << "x" << box.bottom - box.top;
+  // Right above it, libdecor's title bar: opaque, a dark bar with the light
+  // letters of the title in its middle.
+  int dark = 0, letters = 0, all = 0;
+  for (int y = box.top - 20; y < box.top - 4; ++y) {
+    for (int x = box.left; x < box.right; ++x, ++all) {
+      const std::uint32_t p = shot.at(x, y);
+      ASSERT_EQ(p >> 24, 0xFFu) << x << "," << y;
+      const unsigned red = (p >> 16) & 0xFF;
+      dark += red < 0x50;
+      letters += red > 0x80 && x > box.left + 150 && x < box.right - 150;
+    }
+  }
+  EXPECT_GT(dark, all * 8 / 10) << "no dark bar above the client area";
+  EXPECT_GT(letters, 100) << "no title in the bar";
+  EXPECT_FALSE(game.Wait(0ms)) << "the game ended";
+}
+
+}  // namespace
