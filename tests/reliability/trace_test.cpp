@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <regex>
 #include <set>
@@ -102,10 +103,15 @@ TEST(Trace, TheGameTouchesNothingButItsDisplay) {
   // Read, besides the connection: the dynamic linker's cache and the shared
   // libraries. No font, no configuration, no locale database, no cache.
   const std::regex kLibraries(R"(^(/etc/ld\.so\.cache|/.*/lib[^/]*\.so(\.[0-9]+)*)$)");
+  // In the sanitizer build the sanitizers' runtime reads the process's own
+  // /proc/self entries as well.
+  const bool sanitized = std::any_of(read.begin(), read.end(),
+                                     [](const std::string& p) { return p.find("/libasan.so") != std::string::npos; });
+  const std::regex kOwnProcess(R"(^/proc/self/\w+$)");
   std::string list, others;
   for (const std::string& p : read) {
     list += "\n  " + p;
-    if (!std::regex_match(p, kLibraries)) others += "\n  " + p;
+    if (!std::regex_match(p, kLibraries) && !(sanitized && std::regex_match(p, kOwnProcess))) others += "\n  " + p;
   }
   EXPECT_TRUE(others.empty()) << "opened besides its libraries:" << others;
   std::printf("trace: %zu calls; opened for reading:%s\n", calls.size(), list.c_str());
