@@ -27,7 +27,6 @@ const TBitmap& TJPEGImage::Bitmap() {
   bitmap->height = height_;
   bitmap->pixels.resize(std::size_t(width_) * height_);
   char message[jpeg_codec::kMessageSize];
-  ++decodes_;
   if (!jpeg_codec::Decode(stream_.data(), stream_.size(), width_, height_, bitmap->pixels.data(),
                           message))
     throw EInvalidGraphic(std::string("JPEG picture: ") + message);
