@@ -1,3 +1,4 @@
+// Reading /proc for a measured program, and starting and ending it.
 #include "procinfo.h"
 
 #include <dirent.h>

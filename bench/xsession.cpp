@@ -1,3 +1,4 @@
+// The measurer's private Xvfb: pixels over MIT-SHM, damage reports, XTest keys.
 #include "xsession.h"
 
 #include <X11/Xatom.h>

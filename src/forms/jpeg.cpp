@@ -1,3 +1,4 @@
+// TJPEGImage: the header at load, one decode at the first paint.
 #include "forms/jpeg.h"
 
 #include "forms/errors.h"

@@ -1,3 +1,4 @@
+// The end-to-end harness: Xvfb, the game started on it, XTest keys, pixels read back.
 #include "xharness.h"
 
 #include <X11/XKBlib.h>

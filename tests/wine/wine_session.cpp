@@ -1,3 +1,4 @@
+// A Wine session: the shared prefix, the test's own Xvfb, the program under Wine.
 #include "wine_session.h"
 
 #include <X11/Xatom.h>
