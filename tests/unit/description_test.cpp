@@ -139,7 +139,7 @@ TEST(Description, ErrorsNameTheLineAndTheProperty) {
       {head + "  Left = 'x'\nend\n", "line 2: property Left: expected a number, found a string"},
       {head + "  Top = 9999999999\nend\n", "line 2: property Top: 9999999999 is out of range"},
       {head + "  OldCreateOrder = Maybe\nend\n", "line 2: property OldCreateOrder: expected True or False"},
-      {head + "  Font.Charset = KLINGON_CHARSET\nend\n", "line 2: property Font.Charset: unknown value KLINGON_CHARSET"},
+      {head + "  Font.Charset = MAC_CHARSET\nend\n", "line 2: property Font.Charset: unknown value MAC_CHARSET"},
       {head + "  Font.Color = clMauve\nend\n", "line 2: property Font.Color: unknown value clMauve"},
       {head + "  Font.Style = [fsShadow]\nend\n", "line 2: property Font.Style: unknown value fsShadow"},
       {head + "  OnKeyDown = FormKeyUp\nend\n", "line 2: property OnKeyDown: TTestForm has no published method FormKeyUp"},
