@@ -33,8 +33,8 @@ class TForm : public TComponent {
   ~TForm() override;
 
   // Settings; the defaults are those of a new form of the desktop. Each is
-  // read by Show or by the layout scaling; what a description stores beyond
-  // these is checked and dropped (form_properties.cpp).
+  // read where it acts (Show, painting, the layout scaling); what else a
+  // description stores is checked and dropped (form_properties.cpp).
   std::string Caption;
   int ClientWidth = 0, ClientHeight = 0;
   TColor Color = clBtnFace;
