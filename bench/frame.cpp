@@ -1,3 +1,4 @@
+// The expected frame and the comparison of a captured one against it.
 #include "frame.h"
 
 namespace {

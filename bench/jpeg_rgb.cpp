@@ -1,3 +1,4 @@
+// Decoding the sprite with libjpeg's defaults, for every program of the benchmark.
 #include "jpeg_rgb.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// TComponent ownership and the lookups in the published tables.
 #include "forms/classes.h"
 
 #include <cstring>

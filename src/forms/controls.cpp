@@ -1,3 +1,4 @@
+// TControl bounds and parent, TImage painting, and their property tables.
 #include "forms/controls.h"
 
 #include <limits>

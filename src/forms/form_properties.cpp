@@ -19,8 +19,10 @@ const TNamedValue kColors[] = {
     {"clWindowText", clWindowText}, {"clBtnFace", clBtnFace}, {"clWindow", clWindow},
 };
 const TNamedValue kCharsets[] = {{"ANSI_CHARSET", 0}, {"DEFAULT_CHARSET", 1}, {"RUSSIAN_CHARSET", 204}};
-const TNamedValue kFontStyles[] = {
-    {"fsBold", fsBold}, {"fsItalic", fsItalic}, {"fsUnderline", fsUnderline}, {"fsStrikeOut", fsStrikeOut}};
+const TNamedValue kFontStyles[] = {{"fsBold", 1}, {"fsItalic", 2}, {"fsUnderline", 4}, {"fsStrikeOut", 8}};
+const TNamedValue kBorderStyles[] = {{"bsSingle", bsSingle}, {"bsSizeable", bsSizeable}};
+const TNamedValue kBorderIcons[] = {
+    {"biSystemMenu", biSystemMenu}, {"biMinimize", biMinimize}, {"biMaximize", biMaximize}};
 
 TForm& F(TComponent& c) { return static_cast<TForm&>(c); }
 
@@ -37,21 +39,30 @@ void BindKeyEvent(TKeyEvent& event, const TValue& v, TComponent& methodOwner) {
 }
 
 const TPropertyInfo kFormProperties[] = {
+    {"BorderIcons", [](TComponent& c, const TValue& v, TComponent&) { F(c).BorderIcons = std::uint8_t(SetValue(v, kBorderIcons)); }},
+    {"BorderStyle", [](TComponent& c, const TValue& v, TComponent&) { F(c).BorderStyle = TFormBorderStyle(NamedValue(v, kBorderStyles)); }},
     {"Caption", [](TComponent& c, const TValue& v, TComponent&) { F(c).Caption = StringValue(v); }},
     {"ClientWidth", [](TComponent& c, const TValue& v, TComponent&) { F(c).ClientWidth = IntegerValue(v, 0, kMaxClient); }},
     {"ClientHeight", [](TComponent& c, const TValue& v, TComponent&) { F(c).ClientHeight = IntegerValue(v, 0, kMaxClient); }},
-    {"Left", [](TComponent& c, const TValue& v, TComponent&) { F(c).Left = IntegerValue(v, kIntMin, kIntMax); }},
-    {"Top", [](TComponent& c, const TValue& v, TComponent&) { F(c).Top = IntegerValue(v, kIntMin, kIntMax); }},
     {"Color", [](TComponent& c, const TValue& v, TComponent&) { F(c).Color = ColorValue(v); }},
-    {"Font.Charset", [](TComponent& c, const TValue& v, TComponent&) { F(c).Font.Charset = int(NamedValue(v, kCharsets)); }},
-    {"Font.Color", [](TComponent& c, const TValue& v, TComponent&) { F(c).Font.Color = ColorValue(v); }},
     {"Font.Height", [](TComponent& c, const TValue& v, TComponent&) { F(c).Font.Height = IntegerValue(v, -1000, 1000); }},
     {"Font.Name", [](TComponent& c, const TValue& v, TComponent&) { F(c).Font.Name = StringValue(v); }},
-    {"Font.Style", [](TComponent& c, const TValue& v, TComponent&) { F(c).Font.Style = std::uint8_t(SetValue(v, kFontStyles)); }},
-    {"OldCreateOrder", [](TComponent& c, const TValue& v, TComponent&) { F(c).OldCreateOrder = BooleanValue(v); }},
     {"OnKeyDown", [](TComponent& c, const TValue& v, TComponent& owner) { BindKeyEvent(F(c).OnKeyDown, v, owner); }},
     {"PixelsPerInch", [](TComponent& c, const TValue& v, TComponent&) { F(c).PixelsPerInch = IntegerValue(v, 1, 10000); }},
+    {"Scaled", [](TComponent& c, const TValue& v, TComponent&) { F(c).Scaled = BooleanValue(v); }},
     {"TextHeight", [](TComponent& c, const TValue& v, TComponent&) { F(c).TextHeight = IntegerValue(v, 1, 10000); }},
+
+    // Accepted, checked and ignored: the designer stores them, nothing here
+    // acts on them. Left and Top are where the form stood when designed (the
+    // system places the window); there is one creation order; the form draws
+    // no text, so only its font's name and height matter (for the layout).
+    // A malformed value is still an error.
+    {"Left", [](TComponent&, const TValue& v, TComponent&) { IntegerValue(v, kIntMin, kIntMax); }},
+    {"Top", [](TComponent&, const TValue& v, TComponent&) { IntegerValue(v, kIntMin, kIntMax); }},
+    {"OldCreateOrder", [](TComponent&, const TValue& v, TComponent&) { BooleanValue(v); }},
+    {"Font.Charset", [](TComponent&, const TValue& v, TComponent&) { NamedValue(v, kCharsets); }},
+    {"Font.Color", [](TComponent&, const TValue& v, TComponent&) { ColorValue(v); }},
+    {"Font.Style", [](TComponent&, const TValue& v, TComponent&) { SetValue(v, kFontStyles); }},
 };
 
 }  // namespace

@@ -50,7 +50,7 @@ void TForm::Show() {
   p.clientWidth = ClientWidth;
   p.clientHeight = ClientHeight;
   p.background = ColorToPixel(Color);
-  p.sizeable = BorderStyle == bsSizeable || BorderStyle == bsSizeToolWin;
+  p.sizeable = BorderStyle == bsSizeable;
   p.systemMenu = (BorderIcons & biSystemMenu) != 0;
   p.minimize = (BorderIcons & biMinimize) != 0;
   p.maximize = (BorderIcons & biMaximize) != 0;

@@ -14,20 +14,15 @@
 
 namespace forms {
 
-enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter };
-enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
-enum TWindowState { wsNormal, wsMinimized, wsMaximized };
-enum TFormStyle { fsNormal, fsStayOnTop };
-enum TBorderIcon : std::uint8_t { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
-enum TFontStyle : std::uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
-constexpr int DEFAULT_CHARSET = 1;
+// Only the frames that every backend can make: a fixed or a resizable one,
+// both with a title bar.
+enum TFormBorderStyle { bsSingle, bsSizeable };
+enum TBorderIcon : std::uint8_t { biSystemMenu = 1, biMinimize = 2, biMaximize = 4 };
 
+// What the layout needs of the form's font; the form draws no text itself.
 struct TFont {
   std::string Name = "Tahoma";
   int Height = -11;  // negative: the character height in pixels
-  TColor Color = clWindowText;
-  int Charset = DEFAULT_CHARSET;
-  std::uint8_t Style = 0;
 };
 
 class TApplication;
@@ -37,21 +32,17 @@ class TForm : public TComponent {
   explicit TForm(TComponent* owner);
   ~TForm() override;
 
-  // Settings; the defaults are those of a new form of the desktop.
+  // Settings; the defaults are those of a new form of the desktop. Each is
+  // read where it acts (Show, painting, the layout scaling); what else a
+  // description stores is checked and dropped (form_properties.cpp).
   std::string Caption;
   int ClientWidth = 0, ClientHeight = 0;
-  int Left = 0, Top = 0;  // where the form stood when designed; placement is the system's
   TColor Color = clBtnFace;
   TFont Font;
-  bool OldCreateOrder = false;
   int PixelsPerInch = 96;  // the density the layout was designed at
   int TextHeight = 0;      // the font's text height at that density; 0 if not stored
-  TPosition Position = poDefaultPosOnly;
   TFormBorderStyle BorderStyle = bsSizeable;
   std::uint8_t BorderIcons = biSystemMenu | biMinimize | biMaximize;
-  TWindowState WindowState = wsNormal;
-  TFormStyle FormStyle = fsNormal;
-  bool KeyPreview = false;
   bool Scaled = true;
   TKeyEvent OnKeyDown;
 

@@ -1,3 +1,4 @@
+// Colours as pixels, clipped canvas drawing, and TPicture's graphic classes.
 #include "forms/graphics.h"
 
 #include <algorithm>

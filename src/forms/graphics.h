@@ -45,8 +45,9 @@ class TGraphic : public TObject {
   virtual void LoadFromStream(std::span<const std::uint8_t> data) = 0;
   virtual int Width() const = 0;
   virtual int Height() const = 0;
-  // Draws the picture into `dest` (canvas coordinates), unscaled: at dest's
-  // top-left corner, clipped to dest.
+  // Draws the picture unscaled at dest's top-left corner (canvas
+  // coordinates). It is not clipped to dest: the canvas clips what is drawn
+  // to its clip rectangle, which the form sets to the control.
   virtual void Draw(TCanvas& canvas, const TRect& dest) = 0;
 };
 
@@ -57,8 +58,6 @@ class TPicture : public TObject {
   // Throws EInvalidGraphic for an unknown class or a stream it cannot read.
   void LoadFromData(const std::string& graphicClass, std::span<const std::uint8_t> data);
   TGraphic* Graphic() const { return graphic_.get(); }
-  int Width() const { return graphic_ ? graphic_->Width() : 0; }
-  int Height() const { return graphic_ ? graphic_->Height() : 0; }
 
  private:
   std::unique_ptr<TGraphic> graphic_;

@@ -1,3 +1,4 @@
+// TJPEGImage: the header at load, one decode at the first paint.
 #include "forms/jpeg.h"
 
 #include "forms/errors.h"
@@ -27,7 +28,6 @@ const TBitmap& TJPEGImage::Bitmap() {
   bitmap->height = height_;
   bitmap->pixels.resize(std::size_t(width_) * height_);
   char message[jpeg_codec::kMessageSize];
-  ++decodes_;
   if (!jpeg_codec::Decode(stream_.data(), stream_.size(), width_, height_, bitmap->pixels.data(),
                           message))
     throw EInvalidGraphic(std::string("JPEG picture: ") + message);

@@ -24,14 +24,11 @@ class TJPEGImage : public TGraphic {
 
   // The decoded picture; decodes on the first call. Throws EInvalidGraphic.
   const TBitmap& Bitmap();
-  bool Decoded() const { return bitmap_ != nullptr; }
-  int DecodeCount() const { return decodes_; }
 
  private:
   std::vector<std::uint8_t> stream_;
   int width_ = 0, height_ = 0;
   std::unique_ptr<TBitmap> bitmap_;
-  int decodes_ = 0;
 };
 
 }  // namespace forms

@@ -99,9 +99,16 @@ bool ReadHeader(const std::uint8_t* data, std::size_t size, int* width, int* hei
   return Read(data, size, width, height, nullptr, message);
 }
 
+namespace {
+int decodes = 0;  // the test seam's count
+}  // namespace
+
 bool Decode(const std::uint8_t* data, std::size_t size, int width, int height, std::uint32_t* out,
             char (&message)[kMessageSize]) {
+  ++decodes;
   return Read(data, size, &width, &height, out, message);
 }
+
+int DecodeCountForTests() { return decodes; }
 
 }  // namespace forms::jpeg_codec

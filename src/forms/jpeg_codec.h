@@ -17,4 +17,8 @@ bool ReadHeader(const std::uint8_t* data, std::size_t size, int* width, int* hei
 bool Decode(const std::uint8_t* data, std::size_t size, int width, int height, std::uint32_t* out,
             char (&message)[kMessageSize]);
 
+// Test seam: how many times Decode has run in this process, so that a test
+// can see a picture decoded once, at its first paint. The program never reads it.
+int DecodeCountForTests();
+
 }  // namespace forms::jpeg_codec

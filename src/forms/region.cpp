@@ -1,3 +1,4 @@
+// TRegion: adding rectangles to the invalid region, merging those worth it.
 #include "forms/region.h"
 
 #include <utility>

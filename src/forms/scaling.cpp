@@ -1,3 +1,4 @@
+// The layout scaling rule, applied to a form once its description is read.
 #include "forms/scaling.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The checked conversions of stored values, and the UTF-8 check of strings.
 #include "forms/streaming.h"
 
 #include "forms/errors.h"

@@ -74,7 +74,9 @@ constexpr TRect OffsetRect(const TRect& r, std::int64_t dx, std::int64_t dy) {
 }
 
 // a * b / c with a 64-bit intermediate, rounded half away from zero, as the
-// Windows function MulDiv rounds. MulDiv64 takes a wider a (|a| < 2^40).
+// Windows function MulDiv rounds. MulDiv64 takes a wider a, |a| < 2^32 (the
+// sum of two 32-bit values, a control's right edge): a * b then fits in 64
+// bits for any int b.
 constexpr std::int64_t MulDiv64(std::int64_t a, int b, int c) {
   const std::int64_t p = a * b;
   std::int64_t q = p / c;

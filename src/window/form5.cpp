@@ -1,3 +1,4 @@
+// TForm5's published part: the Image1 field and the FormKeyDown method.
 #include "window/form5.h"
 
 TForm5* Form5 = nullptr;

@@ -16,24 +16,15 @@ TEST(Description, TheGameWindowHasItsStoredValuesAndTheDefaults) {
   EXPECT_EQ(f.Caption, "\xD0\xA1\xD0\xBC\xD0\xB0\xD0\xB9\xD0\xBB\xD0\xBE\xD1\x85\xD0\xBE\xD0\xB4");  // Смайлоход
   EXPECT_EQ(f.ClientWidth, 562);
   EXPECT_EQ(f.ClientHeight, 387);
-  EXPECT_EQ(f.Left, 0);
-  EXPECT_EQ(f.Top, 0);
   EXPECT_EQ(f.Color, clWhite);
   EXPECT_EQ(f.Font.Name, "Tahoma");
   EXPECT_EQ(f.Font.Height, -11);
-  EXPECT_EQ(f.Font.Color, clWindowText);
-  EXPECT_EQ(f.Font.Charset, DEFAULT_CHARSET);
-  EXPECT_EQ(f.Font.Style, 0);
   EXPECT_EQ(f.PixelsPerInch, 96);
   EXPECT_EQ(f.TextHeight, 13);
   EXPECT_TRUE(f.OnKeyDown);
   // Not stored: the defaults.
-  EXPECT_EQ(f.Position, poDefaultPosOnly);
   EXPECT_EQ(f.BorderStyle, bsSizeable);
   EXPECT_EQ(f.BorderIcons, biSystemMenu | biMinimize | biMaximize);
-  EXPECT_EQ(f.WindowState, wsNormal);
-  EXPECT_EQ(f.FormStyle, fsNormal);
-  EXPECT_FALSE(f.KeyPreview);
   EXPECT_TRUE(f.Scaled);
   ASSERT_NE(f.Image1, nullptr);
   EXPECT_EQ(f.Image1->Name(), "Image1");
@@ -88,13 +79,43 @@ TEST(Description, ReadsCommentsSetsEscapesAndNestedObjects) {
                 "end\n",
                 "test");
   EXPECT_EQ(form->Caption, "it's");
-  EXPECT_EQ(form->Font.Style, fsBold | fsItalic);
   EXPECT_EQ(form->Color, clRed);
   EXPECT_TRUE(form->OnKeyDown);
   ASSERT_NE(form->Image2, nullptr);
   EXPECT_EQ(form->Image2->Left(), -5);
   ASSERT_NE(form->Image1, nullptr);
   EXPECT_EQ(form->Image1->Left(), 0);
+}
+
+TEST(Description, TheFrameAndItsIconsAreWhatTheWindowAsksFor) {
+  struct Case {
+    const char* stored;
+    bool sizeable, systemMenu, minimize, maximize;
+  };
+  const Case cases[] = {
+      {"", true, true, true, true},
+      {"  BorderStyle = bsSingle\n", false, true, true, true},
+      {"  BorderIcons = [biSystemMenu]\n", true, true, false, false},
+      {"  BorderStyle = bsSingle\n  BorderIcons = [biSystemMenu, biMinimize]\n", false, true, true, false},
+      {"  BorderIcons = []\n", true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    TApplication app;
+    auto platform = std::make_unique<THeadlessPlatform>();
+    THeadlessPlatform& headless = *platform;
+    app.SetPlatform(std::move(platform));
+    TTestForm form(&app);
+    ReadComponent(form,
+                  std::string("object F: TTestForm\n") + c.stored +
+                      "  object Image1: TImage\n  end\n  object Image2: TImage\n  end\nend\n",
+                  "test");
+    form.Show();
+    const TWindowParams& p = headless.LastWindow()->Params();
+    EXPECT_EQ(p.sizeable, c.sizeable) << c.stored;
+    EXPECT_EQ(p.systemMenu, c.systemMenu) << c.stored;
+    EXPECT_EQ(p.minimize, c.minimize) << c.stored;
+    EXPECT_EQ(p.maximize, c.maximize) << c.stored;
+  }
 }
 
 TEST(Description, ErrorsNameTheLineAndTheProperty) {
@@ -117,7 +138,16 @@ TEST(Description, ErrorsNameTheLineAndTheProperty) {
       {head + "  Caption = 'open\nend\n", "line 2: property Caption: unterminated string"},
       {head + "  Caption = '\xC3\x28'\nend\n", "line 2: property Caption: the string is not valid UTF-8"},
       {head + "  Caption = '\xED\xA0\x80'\nend\n", "not valid UTF-8"},
+      {head + "  BorderStyle = bsDialog\nend\n", "line 2: property BorderStyle: unknown value bsDialog"},
+      {head + "  BorderIcons = [biHelp]\nend\n", "line 2: property BorderIcons: unknown value biHelp"},
+      {head + "  Scaled = 1\nend\n", "line 2: property Scaled: expected an identifier, found a number"},
+      // Stored but ignored, and still checked.
+      {head + "  Left = 'x'\nend\n", "line 2: property Left: expected a number, found a string"},
+      {head + "  Top = 9999999999\nend\n", "line 2: property Top: 9999999999 is out of range"},
       {head + "  OldCreateOrder = Maybe\nend\n", "line 2: property OldCreateOrder: expected True or False"},
+      {head + "  Font.Charset = MAC_CHARSET\nend\n", "line 2: property Font.Charset: unknown value MAC_CHARSET"},
+      {head + "  Font.Color = clMauve\nend\n", "line 2: property Font.Color: unknown value clMauve"},
+      {head + "  Font.Style = [fsShadow]\nend\n", "line 2: property Font.Style: unknown value fsShadow"},
       {head + "  OnKeyDown = FormKeyUp\nend\n", "line 2: property OnKeyDown: TTestForm has no published method FormKeyUp"},
       {head + "  Font.Style = [fsBold fsItalic]\nend\n", "expected ',' or ']'"},
       {head + "  object Image1: TButton\n  end\nend\n", "line 2: object Image1: unknown class TButton"},

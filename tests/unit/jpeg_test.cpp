@@ -3,6 +3,7 @@
 #include "forms/jpeg.h"
 
 #include "forms/errors.h"
+#include "forms/jpeg_codec.h"
 #include "game_fixture.h"
 #include "jpeg_fixture.h"
 
@@ -15,23 +16,22 @@ TEST(Jpeg, LoadingReadsTheSizeButDecodesNothingUntilTheFirstPaint) {
   THeadlessPlatform* p = platform.get();
   TApplication app;
   app.SetPlatform(std::move(platform));
+  const int before = jpeg_codec::DecodeCountForTests();
   TForm5* form = nullptr;
   app.CreateForm(form);
-  auto& jpeg = dynamic_cast<TJPEGImage&>(*form->Image1->Picture().Graphic());
+  const TGraphic& jpeg = *form->Image1->Picture().Graphic();
   EXPECT_EQ(jpeg.Width(), 58);
   EXPECT_EQ(jpeg.Height(), 59);
-  EXPECT_FALSE(jpeg.Decoded());
   form->Show();
-  EXPECT_FALSE(jpeg.Decoded());
+  EXPECT_EQ(jpeg_codec::DecodeCountForTests(), before);
   app.ProcessMessages();
-  EXPECT_TRUE(jpeg.Decoded());
-  EXPECT_EQ(jpeg.DecodeCount(), 1);
+  EXPECT_EQ(jpeg_codec::DecodeCountForTests(), before + 1);
   for (int i = 0; i < 50; ++i) {
     p->KeyDown(*p->LastWindow(), i % 2 ? VK_LEFT : VK_RIGHT);
     app.ProcessMessages();
   }
   EXPECT_EQ(p->LastWindow()->Paints(), 51);
-  EXPECT_EQ(jpeg.DecodeCount(), 1);
+  EXPECT_EQ(jpeg_codec::DecodeCountForTests(), before + 1);
 }
 
 TEST(Jpeg, DecodesAtFullSize) {

@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "forms/description.h"
 #include "forms/fontmetrics.h"
 #include "forms/jpeg.h"
 #include "game_fixture.h"
@@ -112,6 +113,23 @@ TEST(Scaling, AFontWithoutCarriedMetricsLeavesTheLayoutUnscaledAndSaysSoOnce) {
   EXPECT_EQ(form.ClientWidth, 562);
   EXPECT_EQ(form.ClientHeight, 387);
   EXPECT_EQ(said, "smaylokhod: no metrics for the font \"DejaVu Sans\"; the layout is not scaled\n");
+}
+
+TEST(Scaling, AFormStoredAsNotScaledKeepsItsDesignedSize) {
+  for (const char* scaled : {"True", "False"}) {
+    TApplication app;
+    auto platform = std::make_unique<THeadlessPlatform>();
+    platform->SetPixelsPerInch(120);
+    app.SetPlatform(std::move(platform));
+    TForm form(&app);
+    ReadComponent(form,
+                  std::string("object F: TForm\n  ClientWidth = 562\n  ClientHeight = 387\n"
+                              "  TextHeight = 13\n  Scaled = ") + scaled + "\nend\n",
+                  "test");
+    const bool kept = std::string(scaled) == "False";
+    EXPECT_EQ(form.ClientWidth, kept ? 562 : 735) << "Scaled = " << scaled;
+    EXPECT_EQ(form.ClientHeight, kept ? 387 : 506) << "Scaled = " << scaled;
+  }
 }
 
 TEST(Scaling, ThePictureAndTheStepStayUnscaled) {

@@ -1,3 +1,4 @@
+// Reading a PE file's headers, imports and resources, every offset checked.
 #include "pe_file.h"
 
 #include <algorithm>

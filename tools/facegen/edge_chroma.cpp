@@ -1,3 +1,4 @@
+// Nudging the chroma coefficients of the edge blocks until the edges decode neutral.
 #include "edge_chroma.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// Drawing the face from signed distances, supersampled.
 #include "face.h"
 
 #include <algorithm>

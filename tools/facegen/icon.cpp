@@ -1,3 +1,4 @@
+// Writing the ICO: a directory, then each size as a DIB or, at 256, a PNG.
 #include "icon.h"
 
 #include "face.h"

@@ -1,3 +1,4 @@
+// PNG output through libpng's simplified API.
 #include "png_out.h"
 
 #include <cstring>

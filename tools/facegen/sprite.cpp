@@ -1,3 +1,4 @@
+// Writing and reading back the sprite JPEG.
 #include "sprite.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The headless backend: queued events, in-memory framebuffers (see headless.h).
 #include "forms/headless/headless.h"
 
 #include <algorithm>

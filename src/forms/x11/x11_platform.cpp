@@ -139,7 +139,9 @@ X11Platform::X11Platform() {
                              const_cast<char*>("_NET_WM_PID"), const_cast<char*>("UTF8_STRING")};
   XInternAtoms(dpy_, names, kAtomCount, False, atoms_);
   ppi_ = ReadPixelsPerInch(dpy_);
-  // A held key then repeats as press, press, ..., release: one key-down each.
+  // A held key then repeats as press, press, ..., release rather than in
+  // press/release pairs. Only KeyPress is selected, so each repeat is one
+  // key-down either way; a server without the extension changes nothing.
   Bool supported = False;
   XkbSetDetectableAutoRepeat(dpy_, True, &supported);
   numLockMask_ = NumLockMask(dpy_);

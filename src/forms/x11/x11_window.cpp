@@ -79,7 +79,7 @@ void X11Window::SetProperties(const TWindowParams& params) {
   // The title as UTF-8 in the EWMH properties and in WM_NAME and
   // WM_ICON_NAME alike, which Xlib's text conversions read as they are.
   // (Xlib's own conversion to compound text would first load the locale
-  // database: a fifth of the start-up.)
+  // database at start-up, for text that is UTF-8 already.)
   const auto* caption = reinterpret_cast<const unsigned char*>(params.caption.data());
   for (Atom name : {XA_WM_NAME, XA_WM_ICON_NAME, platform_.atom(X11Platform::NET_WM_NAME),
                     platform_.atom(X11Platform::NET_WM_ICON_NAME)})
@@ -102,7 +102,7 @@ void X11Window::SetIcon() {
     return;  // a window without an icon is still a window
   }
   // _NET_WM_ICON: width, height, then the ARGB pixels of each image, each in
-  // a C long as Xlib wants format-32 data. All five sizes need more than a
+  // a C long as Xlib wants format-32 data. All the sizes need more than a
   // plain request holds; drop the largest images if even BIG-REQUESTS cannot.
   Display* dpy = platform_.dpy_;
   long room = XExtendedMaxRequestSize(dpy);
@@ -163,8 +163,8 @@ void X11Window::Present(const TRect& area, const std::uint32_t* pixels, int stri
 
 void X11Window::EndPaint() {
   XFlush(platform_.dpy_);
-  // The icon follows the first frame: decoding it and sending its 69,706
-  // values takes longer than the whole first paint, and window managers
+  // The icon follows the first frame: decoding it and sending every size of
+  // it takes longer than the whole first paint, and window managers
   // take a new icon at any time.
   if (iconPending_) {
     iconPending_ = false;
