@@ -52,9 +52,6 @@ endif()
 
 include("${pkg_src}/settings.cmake")
 set(app_id "${SMAYLOKHOD_APP_ID}")
-# Imported targets are seen only where they were found, and src/ found these.
-find_package(PNG REQUIRED)
-find_package(X11 REQUIRED)
 
 install(TARGETS smaylokhod RUNTIME DESTINATION "${SMAYLOKHOD_INSTALL_GAMESDIR}")
 install(FILES "${PROJECT_SOURCE_DIR}/assets/${app_id}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
@@ -67,7 +64,7 @@ add_library(smaylokhod_png_out OBJECT "${PROJECT_SOURCE_DIR}/tools/facegen/png_o
 target_include_directories(smaylokhod_png_out PUBLIC "${PROJECT_SOURCE_DIR}/tools")
 target_link_libraries(smaylokhod_png_out PUBLIC PNG::PNG)
 add_executable(ico2png "${PROJECT_SOURCE_DIR}/tools/ico2png.cpp")
-target_link_libraries(ico2png PRIVATE forms smaylokhod_png_out)
+target_link_libraries(ico2png PRIVATE forms_x11_icon smaylokhod_png_out)
 set(ico "${SMAYLOKHOD_ASSETS_DIR}/smaylokhod.ico")
 set(icon_pngs)
 foreach(size IN LISTS SMAYLOKHOD_ICON_SIZES)

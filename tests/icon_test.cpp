@@ -1,6 +1,6 @@
 // ReadIcon: the committed application icon, the DIB layout on a small
 // hand-made icon, and damaged streams, which must all end in EInvalidGraphic.
-#include "forms/icon.h"
+#include "forms/x11/x11_icon.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,6 @@
 # installed program run under Xvfb, the .deb built and put through lintian, and
 # two builds of the packages compared byte for byte.
 include("${PROJECT_SOURCE_DIR}/packaging/settings.cmake")
-find_package(PNG REQUIRED)
 set(pkg_tests "${CMAKE_CURRENT_SOURCE_DIR}/packaging")
 set(pkg_work "${CMAKE_CURRENT_BINARY_DIR}/packaging")
 set(destdir "${pkg_work}/destdir")
@@ -36,7 +35,7 @@ add_test(NAME package.reproducible
 set_tests_properties(package.reproducible PROPERTIES LABELS package TIMEOUT 1800 PROCESSORS 2)
 
 add_executable(installed_tests packaging/installed_test.cpp)
-target_link_libraries(installed_tests PRIVATE e2e_harness PNG::PNG GTest::gtest_main)
+target_link_libraries(installed_tests PRIVATE e2e_harness forms_x11_icon GTest::gtest_main)
 if(SMAYLOKHOD_SCREENSHOT)
   set(screenshot_made 1)
 else()

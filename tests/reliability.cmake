@@ -17,7 +17,6 @@ smaylokhod_unit_test(reliability_unit_tests reliability/flood_test.cpp)
 
 # reliability_e2e_test(<name> <program> <sources...>): the end-to-end harness
 # starting <program> as the game.
-find_package(X11 REQUIRED)
 if(NOT X11_Xdamage_FOUND)
   message(FATAL_ERROR "XDamage is needed to count the paints (tools/install-deps test)")
 endif()

@@ -1,7 +1,6 @@
 # End-to-end tests of the native Wayland client: the real binary under the
 # tests' own headless sway.
 add_executable(wayland_tests e2e/wlharness.cpp e2e/wayland_test.cpp)
-find_package(PNG REQUIRED)  # to read weston's screenshots
 target_link_libraries(wayland_tests PRIVATE forms PNG::PNG GTest::gtest_main)
 target_compile_definitions(wayland_tests PRIVATE
   SMAYLOKHOD_BINARY="$<TARGET_FILE:smaylokhod>"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "forms/icon.h"
+#include "forms/x11/x11_icon.h"
 #include "facegen/png_out.h"
 
 namespace {

@@ -6,7 +6,6 @@
 
 #include "forms/description.h"
 #include "forms/errors.h"
-#include "forms/resources.h"
 #include "forms/scaling.h"
 
 namespace forms {
@@ -56,6 +55,7 @@ void TForm::Show() {
   p.maximize = (BorderIcons & biMaximize) != 0;
   TApplication* app = Application();
   p.appWindow = app && app->MainFormOnTaskBar && app->MainForm() == this;
+  firstFrameShown_ = false;
   window_ = Platform().OpenWindow(*this, p);
   window_->Show();
 }
@@ -111,6 +111,10 @@ void TForm::PaintInvalid() {
   }
   invalid_.Clear();
   window_->EndPaint();
+  if (!firstFrameShown_) {
+    firstFrameShown_ = true;
+    window_->AfterFirstFrame();
+  }
 }
 
 }  // namespace forms

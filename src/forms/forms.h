@@ -79,6 +79,7 @@ class TForm : public TComponent {
   TRegion invalid_;
   std::vector<std::uint32_t> scratch_;  // one band of composed pixels
   std::unique_ptr<TPlatformWindow> window_;
+  bool firstFrameShown_ = false;
 };
 
 class TApplication : public TComponent {

@@ -1,10 +1,12 @@
-// The one internal interface that every backend fills in (x11/, win32/,
-// headless/). A backend translates its system's events and hands them to the
+// The one internal interface that every backend fills in (x11/, wayland/,
+// win32/, headless/). A backend translates its system's events and hands them to the
 // input layer (input.h); it never calls a form's event handlers itself.
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "forms/types.h"
 
@@ -37,6 +39,9 @@ class TPlatformWindow {
   virtual void Present(const TRect& area, const std::uint32_t* pixels, int stride) = 0;
   // The end of one paint: push what was presented to the screen.
   virtual void EndPaint() = 0;
+  // Called once, after the first paint has been pushed: start-up work that
+  // need not delay the first frame (a large icon, say) goes here.
+  virtual void AfterFirstFrame() {}
   // The system's default processing of a key-down that the form did not take.
   virtual void DefaultKeyDown(Word key, TShiftState shift) = 0;
 };
@@ -54,8 +59,17 @@ class TPlatform {
   virtual void PollEvents() = 0;
 };
 
+// What each platform folder defines besides its backends (linux/, win32/).
+//
 // Connects to the windowing system of the backend linked into the program.
 // Throws EPlatformError.
 std::unique_ptr<TPlatform> OpenPlatform();
+// The bytes of a resource the program carries (the window descriptions, the
+// application icon), by name, case-insensitive as Windows names are: arrays
+// compiled in on Linux (linux/resources.cpp), PE resources on Windows.
+// Throws EResNotFound.
+std::span<const std::uint8_t> LoadResourceBytes(std::string_view name);
+// The same, or an empty span if the program does not carry it.
+std::span<const std::uint8_t> FindResourceBytes(std::string_view name);
 
 }  // namespace forms

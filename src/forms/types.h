@@ -1,8 +1,9 @@
 // Basic types of the forms layer: key codes, shift state, colours, rectangles
 // and the integer arithmetic the layout rules rely on.
 #pragma once
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
+#include <string_view>
 
 namespace forms {
 
@@ -95,6 +96,16 @@ constexpr int MulDiv(int a, int b, int c) {
 // limit wraps around instead of invoking undefined behaviour.
 constexpr std::int32_t AddWrapping(std::int32_t a, std::int32_t b) {
   return std::int32_t(std::uint32_t(a) + std::uint32_t(b));
+}
+
+// Names the desktop compares without regard to ASCII case: resource and
+// font names.
+constexpr bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
 }
 
 }  // namespace forms

@@ -12,7 +12,7 @@
 #include <regex>
 #include <sstream>
 
-#include "forms/icon.h"
+#include "forms/x11/x11_icon.h"
 
 using namespace e2e;
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 
 #include "forms/input.h"
-#include "forms/keysyms.h"
+#include "forms/linux/keysyms.h"
 #include "forms/wayland/protocols.h"
 #include "forms/wayland/wayland_platform.h"
 #include "forms/wayland/wayland_window.h"

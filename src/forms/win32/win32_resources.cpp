@@ -7,7 +7,7 @@
 #include <string>
 
 #include "forms/errors.h"
-#include "forms/resources.h"
+#include "forms/platform.h"
 #include "forms/win32/win32_platform.h"
 
 namespace forms {

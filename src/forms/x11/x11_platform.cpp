@@ -20,9 +20,9 @@
 #include <string>
 
 #include "forms/errors.h"
-#include "forms/fontmetrics.h"
+#include "forms/linux/fontmetrics.h"
 #include "forms/input.h"
-#include "forms/keysyms.h"
+#include "forms/linux/keysyms.h"
 
 namespace forms::x11 {
 namespace {

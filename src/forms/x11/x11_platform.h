@@ -90,6 +90,7 @@ class X11Window : public TPlatformWindow {
   void RequestPaint() override { paintRequested_ = true; }
   void Present(const TRect& area, const std::uint32_t* pixels, int stride) override;
   void EndPaint() override;
+  void AfterFirstFrame() override;
   void DefaultKeyDown(Word key, TShiftState shift) override;
 
  private:
@@ -104,7 +105,6 @@ class X11Window : public TPlatformWindow {
   int width_, height_;
   std::vector<std::uint8_t> converted_;  // one band, for a visual that is not 0x00RRGGBB
   bool paintRequested_ = false;
-  bool iconPending_ = true;
   bool destroyed_ = false;  // destroyed by someone else
 };
 

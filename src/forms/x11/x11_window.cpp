@@ -13,9 +13,8 @@
 #include <vector>
 
 #include "forms/errors.h"
-#include "forms/icon.h"
 #include "forms/input.h"
-#include "forms/resources.h"
+#include "forms/x11/x11_icon.h"
 #include "forms/x11/x11_platform.h"
 
 namespace forms::x11 {
@@ -161,22 +160,20 @@ void X11Window::Present(const TRect& area, const std::uint32_t* pixels, int stri
             unsigned(image.height));
 }
 
-void X11Window::EndPaint() {
-  XFlush(platform_.dpy_);
+void X11Window::EndPaint() { XFlush(platform_.dpy_); }
+
+void X11Window::AfterFirstFrame() {
   // The icon follows the first frame: decoding it and sending every size of
-  // it takes longer than the whole first paint, and window managers
-  // take a new icon at any time.
-  if (iconPending_) {
-    iconPending_ = false;
-    SetIcon();
-    XFlush(platform_.dpy_);
+  // it takes longer than the whole first paint, and window managers take a
+  // new icon at any time.
+  SetIcon();
+  XFlush(platform_.dpy_);
 #ifdef __GLIBC__
-    // Start-up is over: the description's and the icon's buffers are freed;
-    // hand their pages back instead of keeping them for a game that won't
-    // allocate that much again.
-    malloc_trim(0);
+  // Start-up is over: the description's and the icon's buffers are freed;
+  // hand their pages back instead of keeping them for a game that won't
+  // allocate that much again.
+  malloc_trim(0);
 #endif
-  }
 }
 
 void X11Window::DefaultKeyDown(Word key, TShiftState shift) {

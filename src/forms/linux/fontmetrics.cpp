@@ -1,30 +1,17 @@
 // Text heights from the carried font metrics: no font is looked up or opened.
-#include "forms/fontmetrics.h"
+#include "forms/linux/fontmetrics.h"
 
 #include <cstdio>
-#include <string_view>
 
-#include "forms/font_table.h"
+#include "forms/linux/font_table.h"
 #include "forms/types.h"
 
 namespace forms {
-namespace {
-
-// Font names are matched as the desktop does: without regard to ASCII case.
-bool SameName(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
-
-}  // namespace
 
 int CarriedTextHeight(const TFontSpec& font) {
   if (font.pixelHeight <= 0) return 0;
   for (const TFontMetrics& m : kCarriedFonts) {
-    if (!SameName(m.name, font.name)) continue;
+    if (!SameNameIgnoringCase(m.name, font.name)) continue;
     const int ascent = MulDiv(m.winAscent, font.pixelHeight, m.unitsPerEm);
     const int descent = MulDiv(m.winDescent, font.pixelHeight, m.unitsPerEm);
     // MulDiv's -1 is an overflow: a height no screen shows.

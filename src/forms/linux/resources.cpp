@@ -1,9 +1,10 @@
 // Resources compiled into the binary (see cmake/Embed.cmake).
-#include "forms/resources.h"
+#include "forms/linux/resources.h"
 
 #include <string>
 
 #include "forms/errors.h"
+#include "forms/types.h"
 
 namespace forms {
 namespace {
@@ -11,15 +12,6 @@ namespace {
 const TResourceEntry*& Head() {
   static const TResourceEntry* head = nullptr;
   return head;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto up = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
-    if (up(a[i]) != up(b[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -31,7 +23,7 @@ TResourceEntry::TResourceEntry(const char* n, const unsigned char* d, std::size_
 
 std::span<const std::uint8_t> FindResourceBytes(std::string_view name) {
   for (const TResourceEntry* e = Head(); e; e = e->next)
-    if (SameName(e->name, name)) return {e->data, e->size};
+    if (SameNameIgnoringCase(e->name, name)) return {e->data, e->size};
   return {};
 }
 

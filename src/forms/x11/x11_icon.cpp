@@ -2,7 +2,7 @@
 // 64-bit arithmetic before use. Each image's own header (PNG or DIB) decides
 // its size: the directory's width and height bytes are only hints, since
 // writers disagree about them and 0 stands for 256.
-#include "forms/icon.h"
+#include "forms/x11/x11_icon.h"
 
 #include <cstring>
 #include <string>
