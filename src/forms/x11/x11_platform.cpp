@@ -144,7 +144,6 @@ X11Platform::X11Platform() {
   // key-down either way; a server without the extension changes nothing.
   Bool supported = False;
   XkbSetDetectableAutoRepeat(dpy_, True, &supported);
-  numLockMask_ = NumLockMask(dpy_);
 }
 
 X11Platform::~X11Platform() {
@@ -221,7 +220,10 @@ void X11Platform::OnKeyPress(XEvent& ev) {
   // With NumLock off a keypad key is its arrow, Home, End... whatever else
   // is held, as on the desktop. Without XKB (an untrusted ssh -X, say) the
   // core rules would let Shift pick the digit.
-  if (IsKeypadKey(sym) && !(ev.xkey.state & numLockMask_))
+  // NumLock's bit is asked for at the first keypad key, not at start-up:
+  // it costs the server's keyboard and modifier maps.
+  if (IsKeypadKey(sym) && !numLockMask_) numLockMask_ = NumLockMask(dpy_);
+  if (IsKeypadKey(sym) && !(ev.xkey.state & *numLockMask_))
     XkbLookupKeySym(dpy_, KeyCode(ev.xkey.keycode), ev.xkey.state & ~(ShiftMask | LockMask), &consumed, &sym);
   const Word key = KeysymToVirtualKey(std::uint32_t(sym));  // keysyms have 29 bits
   if (key == 0) return;
@@ -271,7 +273,7 @@ void X11Platform::OnDestroy(XEvent& ev) {
 void X11Platform::OnMapping(XEvent& ev) {
   if (ev.xmapping.request == MappingPointer) return;
   XRefreshKeyboardMapping(&ev.xmapping);
-  numLockMask_ = NumLockMask(dpy_);
+  numLockMask_.reset();  // asked for again at the next keypad key
 }
 
 }  // namespace forms::x11

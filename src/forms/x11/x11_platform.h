@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "forms/platform.h"
@@ -76,7 +77,7 @@ class X11Platform : public TPlatform {
 
   Display* dpy_ = nullptr;
   TPixelFormat format_;
-  unsigned numLockMask_ = 0;
+  std::optional<unsigned> numLockMask_;  // NumLock's modifier bit, once asked for
   int ppi_ = 96;
   Atom atoms_[kAtomCount] = {};
   std::vector<X11Window*> windows_;
