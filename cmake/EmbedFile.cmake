@@ -1,12 +1,21 @@
-# Script mode: writes IN as a byte array registered under NAME into OUT.
+# Script mode: writes the bytes of IN into the C++ source OUT, as a resource
+# registered under NAME (-DNAME=...), or as `const unsigned char SYMBOL[]`
+# and `SYMBOL_size` (-DSYMBOL=...).
 file(READ "${IN}" hex HEX)
 string(LENGTH "${hex}" n)
 math(EXPR size "${n} / 2")
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
 string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" bytes "${bytes}")
-string(MAKE_C_IDENTIFIER "${NAME}" id)
-file(WRITE "${OUT}.tmp"
-"// Generated from ${IN}; do not edit.\n#include \"forms/linux/resources.h\"\n"
-"namespace {\nconst unsigned char data[${size} + 1] = {\n${bytes}0};\n"
-"const forms::TResourceEntry entry{\"${NAME}\", data, ${size}};\n}\n")
+if(DEFINED SYMBOL)
+  # A plain array for programs without the forms layer (the benchmark's).
+  file(WRITE "${OUT}.tmp"
+  "// Generated from ${IN}; do not edit.\n"
+  "extern const unsigned char ${SYMBOL}[] = {\n${bytes}0};\n"
+  "extern const unsigned long ${SYMBOL}_size = ${size};\n")
+else()
+  file(WRITE "${OUT}.tmp"
+  "// Generated from ${IN}; do not edit.\n#include \"forms/linux/resources.h\"\n"
+  "namespace {\nconst unsigned char data[${size} + 1] = {\n${bytes}0};\n"
+  "const forms::TResourceEntry entry{\"${NAME}\", data, ${size}};\n}\n")
+endif()
 file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
