@@ -188,7 +188,10 @@ void Game::Refresh() {
   if (auto v = sway_.FindView(process_.pid())) view_ = *v;
 }
 
-Image Game::Grab() const {
+Image Game::Grab() {
+  // Where the view is now: sway can still move a new window after it first
+  // lists it (down by its title bar, for one), and a resize moves it too.
+  Refresh();
   const int s = sway_.scale();
   return sway_.Grab().Crop(view_.x * s, view_.y * s, view_.width * s, view_.height * s);
 }

@@ -81,8 +81,8 @@ class Game {
   explicit Game(Sway& sway, std::vector<std::string> env = {}, const std::string& stderrPath = {});
   Process& process() { return process_; }
   const View& view() const { return view_; }
-  // The client area, in buffer pixels.
-  Image Grab() const;
+  // The client area where it is now, in buffer pixels.
+  Image Grab();
   // Waits until the client area shows the face at x, y on white.
   testing::AssertionResult FaceAt(int x, int y, int controlSize = 57, std::chrono::milliseconds timeout = 5s);
   // The view again, for a size that changes.
