@@ -5,8 +5,7 @@
 # SMAYLOKHOD_BINARY, the game it starts.
 add_library(e2e_harness STATIC e2e/xharness.cpp)
 target_include_directories(e2e_harness PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/e2e")
-target_link_libraries(e2e_harness PUBLIC xtest_support forms GTest::gtest)
-target_compile_definitions(e2e_harness PUBLIC SMAYLOKHOD_ASSETS_DIR="${SMAYLOKHOD_ASSETS_DIR}/")
+target_link_libraries(e2e_harness PUBLIC xtest_support test_frames)
 
 add_executable(e2e_tests e2e/game_test.cpp e2e/desktop_test.cpp e2e/display_test.cpp)
 target_link_libraries(e2e_tests PRIVATE e2e_harness GTest::gtest_main)

@@ -11,10 +11,6 @@ namespace {
 
 const char kTitle[] = "\xD0\xA1\xD0\xBC\xD0\xB0\xD0\xB9\xD0\xBB\xD0\xBE\xD1\x85\xD0\xBE\xD0\xB4";  // Смайлоход
 
-std::string TempFile(const char* name) {
-  return testing::TempDir() + "smaylokhod-" + name + "-" + std::to_string(getpid()) + ".txt";
-}
-
 TEST(Wayland, OpensANativeWindowWithTitleAppIdAndTheWholeFrame) {
   Sway sway;
   Game g(sway);

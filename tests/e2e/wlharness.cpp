@@ -1,144 +1,17 @@
+// The compositors and the game on them, driven through their own tools.
 #include "wlharness.h"
 
-#include <fcntl.h>
 #include <png.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
-#include "forms/jpeg.h"
-
-extern char** environ;
-
 namespace wl {
-
-namespace {
-
-// The environment with `env` laid over it, for posix_spawn: NAME=VALUE sets,
-// a NAME alone unsets.
-std::vector<std::string> Environment(const std::vector<std::string>& env) {
-  std::vector<std::string> all;
-  for (char** e = environ; *e; ++e) all.emplace_back(*e);
-  for (const std::string& kv : env) {
-    const std::string key = kv.substr(0, kv.find('=')) + "=";
-    std::erase_if(all, [&](const std::string& s) { return s.rfind(key, 0) == 0; });
-    if (kv.find('=') != std::string::npos) all.push_back(kv);
-  }
-  return all;
-}
-
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-            posix_spawn_file_actions_t* actions) {
-  const std::vector<std::string> envStrings = Environment(env);
-  std::vector<char*> args, envp;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  for (const auto& e : envStrings) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, args[0], actions, nullptr, args.data(), envp.data()) != 0)
-    throw std::runtime_error("cannot start " + argv[0]);
-  return pid;
-}
-
-const Image& SpritePicture() {
-  static const Image picture = [] {
-    std::ifstream f(SMAYLOKHOD_ASSETS_DIR "sprite.jpg", std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), {});
-    forms::TJPEGImage jpeg;
-    jpeg.LoadFromStream(bytes);
-    const forms::TBitmap& b = jpeg.Bitmap();
-    return Image{b.width, b.height, b.pixels};
-  }();
-  return picture;
-}
-
-}  // namespace
-
-Process::Process(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                 const std::string& stderrPath) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (!stderrPath.empty())
-    posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  try {
-    pid_ = Spawn(argv, env, &actions);
-  } catch (...) {
-    posix_spawn_file_actions_destroy(&actions);
-    throw;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-}
-
-Process& Process::operator=(Process&& o) noexcept {
-  std::swap(pid_, o.pid_);
-  return *this;
-}
-
-Process::~Process() {
-  if (pid_ > 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-}
-
-std::optional<int> Process::Wait(std::chrono::milliseconds timeout) {
-  if (pid_ <= 0) return std::nullopt;
-  int status = 0;
-  if (!WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, timeout)) return std::nullopt;
-  pid_ = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-}
-
-void Process::Kill(int signal) {
-  if (pid_ > 0) kill(pid_, signal);
-}
-
-std::string Output(const std::vector<std::string>& argv, const std::vector<std::string>& env, int* code) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  pid_t pid = -1;
-  try {
-    pid = Spawn(argv, env, &actions);
-  } catch (...) {
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[0]);
-    close(fds[1]);
-    throw;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  std::string out;
-  char buf[65536];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR);)
-    if (n > 0) out.append(buf, std::size_t(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (code) *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
-}
-
-Image Image::Crop(int x0, int y0, int w, int h) const {
-  Image out{w, h, std::vector<std::uint32_t>(std::size_t(w) * h, 0)};
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      if (x0 + x >= 0 && y0 + y >= 0 && x0 + x < width && y0 + y < height)
-        out.pixels[std::size_t(y) * w + x] = at(x0 + x, y0 + y);
-  return out;
-}
 
 Sway::Sway(int scale, int width, int height) : scale_(scale) {
   std::string dir = testing::TempDir() + "smaylokhod-sway-XXXXXX";
@@ -315,53 +188,19 @@ void Game::Refresh() {
   if (auto v = sway_.FindView(process_.pid())) view_ = *v;
 }
 
-Image Game::Grab() const {
+Image Game::Grab() {
+  // Where the view is now: sway can still move a new window after it first
+  // lists it (down by its title bar, for one), and a resize moves it too.
+  Refresh();
   const int s = sway_.scale();
   return sway_.Grab().Crop(view_.x * s, view_.y * s, view_.width * s, view_.height * s);
 }
 
 testing::AssertionResult Game::FaceAt(int x, int y, int controlSize, std::chrono::milliseconds timeout) {
   std::string diff;
-  const bool ok = WaitFor([&] {
-    const Image got = Grab();
-    diff = Compare(got, ExpectedFrame(got.width, got.height, x, y, controlSize));
-    return diff.empty();
-  }, timeout);
-  if (ok) return testing::AssertionSuccess();
+  if (xtest::WaitForFace([&] { return Grab(); }, x, y, controlSize, timeout, &diff))
+    return testing::AssertionSuccess();
   return testing::AssertionFailure() << "face not at " << x << "," << y << ": " << diff;
-}
-
-Image ExpectedFrame(int width, int height, int x0, int y0, int controlSize) {
-  Image img{width, height, std::vector<std::uint32_t>(std::size_t(width) * height, 0xFFFFFF)};
-  const Image& pic = SpritePicture();
-  for (int y = 0; y < std::min(controlSize, pic.height); ++y)
-    for (int x = 0; x < std::min(controlSize, pic.width); ++x) {
-      const long long sx = (long long)x0 + x, sy = (long long)y0 + y;
-      if (sx >= 0 && sy >= 0 && sx < width && sy < height)
-        img.pixels[std::size_t(sy) * width + std::size_t(sx)] = pic.at(x, y);
-    }
-  return img;
-}
-
-std::string Compare(const Image& got, const Image& want) {
-  std::ostringstream out;
-  if (got.width != want.width || got.height != want.height) {
-    out << "size " << got.width << "x" << got.height << ", expected " << want.width << "x" << want.height;
-    return out.str();
-  }
-  int wrong = 0;
-  for (int y = 0; y < got.height; ++y)
-    for (int x = 0; x < got.width; ++x)
-      if (got.at(x, y) != want.at(x, y) && wrong++ == 0)
-        out << "pixel " << x << "," << y << " is " << std::hex << got.at(x, y) << " not " << want.at(x, y)
-            << std::dec;
-  if (wrong) out << " (" << wrong << " pixels differ)";
-  return out.str();
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), {}};
 }
 
 }  // namespace wl

@@ -7,46 +7,27 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <cstdint>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/frames.h"
+#include "support/image.h"
+#include "support/process.h"
+#include "support/wait.h"
 
 namespace wl {
 
 using namespace std::chrono_literals;
 
-// A child process, killed when the object goes if it is still running.
-class Process {
- public:
-  Process() = default;
-  // argv[0] is searched in PATH; `env` entries replace or add to the
-  // environment (NAME=VALUE), or take a variable out of it (NAME).
-  Process(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
-          const std::string& stderrPath = {});
-  Process(Process&& o) noexcept : pid_(o.pid_) { o.pid_ = -1; }
-  Process& operator=(Process&& o) noexcept;
-  ~Process();
-  pid_t pid() const { return pid_; }
-  // The exit code, or nullopt if still running after `timeout`; -signal if killed by one.
-  std::optional<int> Wait(std::chrono::milliseconds timeout);
-  void Kill(int signal);
-
- private:
-  pid_t pid_ = -1;
-};
-
-// Runs a command to its end: its standard output, and its exit code in `code`.
-std::string Output(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
-                   int* code = nullptr);
-
-struct Image {
-  int width = 0, height = 0;
-  std::vector<std::uint32_t> pixels;  // 0x00RRGGBB; 0xAARRGGBB from Weston::Grab
-  std::uint32_t at(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
-  Image Crop(int x, int y, int w, int h) const;
-};
+using xtest::Compare;
+using xtest::ExpectedFrame;
+using xtest::Image;  // 0x00RRGGBB; 0xAARRGGBB from Weston::Grab
+using xtest::Output;
+using xtest::Process;
+using xtest::ReadFile;
+using xtest::TempFile;
+using xtest::WaitFor;
 
 // A window as sway's tree shows it; sizes in logical pixels.
 struct View {
@@ -100,8 +81,8 @@ class Game {
   explicit Game(Sway& sway, std::vector<std::string> env = {}, const std::string& stderrPath = {});
   Process& process() { return process_; }
   const View& view() const { return view_; }
-  // The client area, in buffer pixels.
-  Image Grab() const;
+  // The client area where it is now, in buffer pixels.
+  Image Grab();
   // Waits until the client area shows the face at x, y on white.
   testing::AssertionResult FaceAt(int x, int y, int controlSize = 57, std::chrono::milliseconds timeout = 5s);
   // The view again, for a size that changes.
@@ -112,22 +93,5 @@ class Game {
   Process process_;
   View view_;
 };
-
-// White, with the picture's top-left 57 x 57 (or `controlSize`) at x, y.
-Image ExpectedFrame(int width, int height, int x, int y, int controlSize = 57);
-// Empty if equal; otherwise where and how they first differ.
-std::string Compare(const Image& got, const Image& want);
-std::string ReadFile(const std::string& path);
-
-template <class Pred>
-bool WaitFor(Pred pred, std::chrono::milliseconds timeout = 5s) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    struct timespec ts{0, 5'000'000};
-    nanosleep(&ts, nullptr);
-  }
-  return true;
-}
 
 }  // namespace wl

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/frames.h"
 #include "support/process.h"
 #include "support/wait.h"
 #include "support/xclient.h"
@@ -21,8 +22,14 @@
 namespace e2e {
 
 using namespace std::chrono_literals;
+using xtest::Compare;
+using xtest::ExpectedFrame;
 using xtest::Image;
 using xtest::Process;
+using xtest::ReadFile;
+using xtest::SpritePicture;
+using xtest::TempFile;
+using xtest::WaitFor;
 using xtest::WindowManager;
 using xtest::XServer;
 
@@ -68,26 +75,6 @@ class Game {
   Process process_;
   Window window_ = 0;
 };
-
-
-// The whole text of a file.
-std::string ReadFile(const std::string& path);
-// A new empty file of a name of its own in the tests' temporary folder, so
-// that runs at the same time never share one.
-std::string TempFile(const std::string& stem);
-
-// The decoded sprite picture, 58 x 59, as the program decodes it.
-const Image& SpritePicture();
-// White, with the picture's top-left 57 x 57 placed at x, y and clipped to the image.
-Image ExpectedFrame(int width, int height, int x, int y, int controlSize = 57);
-// Empty if equal; otherwise where and how they first differ.
-std::string Compare(const Image& got, const Image& want);
-
-// Waits until `pred` holds, polling.
-template <class Pred>
-bool WaitFor(Pred pred, std::chrono::milliseconds timeout = 5s) {
-  return xtest::WaitFor(pred, timeout);
-}
 
 // For EXPECT_TRUE: the client area comes to show the face at x, y.
 testing::AssertionResult FaceAt(Game& g, int x, int y, int controlSize = 57);

@@ -36,4 +36,9 @@ class Process {
   pid_t pid_ = -1;
 };
 
+// Runs a command to its end, started as a Process is: its standard output,
+// and in `code` its exit code (-1 if a signal ended it).
+std::string Output(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
+                   int* code = nullptr);
+
 }  // namespace xtest

@@ -7,7 +7,7 @@ namespace xtest {
 
 // Waits until `pred` holds, polling every 2 ms; `pred` is asked at least once.
 template <class Pred>
-bool WaitFor(Pred pred, std::chrono::milliseconds timeout) {
+bool WaitFor(Pred pred, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
   const auto end = std::chrono::steady_clock::now() + timeout;
   while (!pred()) {
     if (std::chrono::steady_clock::now() > end) return false;

@@ -6,19 +6,12 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
-#include <cstdint>
 #include <string>
 #include <vector>
 
-namespace xtest {
+#include "support/image.h"
 
-// A window's pixels as the server holds them, with the pad byte cleared:
-// 0x00RRGGBB on a 24-bit TrueColor screen.
-struct Image {
-  int width = 0, height = 0;
-  std::vector<std::uint32_t> pixels;
-  std::uint32_t at(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
-};
+namespace xtest {
 
 // The first window below `top` (itself included, depth first) whose WM_CLASS
 // instance is `instance` and that is viewable if `viewable`; 0 if there is
@@ -39,7 +32,8 @@ void TypeKeys(Display* dpy, const std::vector<std::string>& keysyms,
 // One key, by its code, pressed and released `times` over.
 void TapKeyCode(Display* dpy, unsigned keycode, int times = 1);
 
-// The window's contents; empty if they cannot be read.
+// The window's contents, 0x00RRGGBB on a 24-bit TrueColor screen; empty if
+// they cannot be read.
 Image Grab(Display* dpy, Window w);
 
 // A property of 8-bit items of the given type, e.g. UTF8_STRING; "" if absent.
