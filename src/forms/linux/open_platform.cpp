@@ -2,12 +2,29 @@
 // is one that the program can use, X11 otherwise. Unsetting WAYLAND_DISPLAY
 // (or setting it empty) forces X11; the Wayland libraries are then not even
 // loaded.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "forms/wayland/wayland_platform.h"
 #include "forms/x11/x11_platform.h"
 
 namespace forms {
+namespace {
+
+// Started with descriptor 0, 1 or 2 closed, the connection to the display
+// would take it, and a library's warning to stderr would land in the X or
+// Wayland stream. Each closed one is taken by /dev/null first.
+void FillClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd)
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF && open("/dev/null", O_RDWR) < 0) return;
+}
+
+}  // namespace
 
 std::unique_ptr<TPlatform> OpenPlatform() {
+  FillClosedStandardDescriptors();
   if (auto wayland = wayland::WaylandPlatform::Open()) return wayland;
   return std::make_unique<x11::X11Platform>();
 }

@@ -5,7 +5,6 @@
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -43,14 +42,6 @@ int ReadPixelsPerInch(Display* dpy) {
   }
   if (db) XrmDestroyDatabase(db);
   return ppi;
-}
-
-// Started with descriptor 0, 1 or 2 closed, the connection would take it, and
-// a library's warning to stderr would land in the X stream. Each closed one
-// is taken by /dev/null first.
-void FillClosedStandardDescriptors() {
-  for (int fd = 0; fd <= 2; ++fd)
-    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF && open("/dev/null", O_RDWR) < 0) return;
 }
 
 // A peer that accepts the connection and never answers (a hung tunnel)
@@ -113,7 +104,6 @@ int QuietIOError(Display*) { return 0; }
 }  // namespace
 
 X11Platform::X11Platform() {
-  FillClosedStandardDescriptors();
   const AnswerDeadline deadline;
   dpy_ = XOpenDisplay(nullptr);
   if (!dpy_) {
