@@ -210,11 +210,13 @@ void X11Platform::OnKeyPress(XEvent& ev) {
   // With NumLock off a keypad key is its arrow, Home, End... whatever else
   // is held, as on the desktop. Without XKB (an untrusted ssh -X, say) the
   // core rules would let Shift pick the digit.
-  // NumLock's bit is asked for at the first keypad key, not at start-up:
-  // it costs the server's keyboard and modifier maps.
-  if (IsKeypadKey(sym) && !numLockMask_) numLockMask_ = NumLockMask(dpy_);
-  if (IsKeypadKey(sym) && !(ev.xkey.state & *numLockMask_))
-    XkbLookupKeySym(dpy_, KeyCode(ev.xkey.keycode), ev.xkey.state & ~(ShiftMask | LockMask), &consumed, &sym);
+  if (IsKeypadKey(sym)) {
+    // NumLock's bit is asked for at the first keypad key, not at start-up:
+    // it costs the server's keyboard and modifier maps.
+    if (!numLockMask_) numLockMask_ = NumLockMask(dpy_);
+    if (!(ev.xkey.state & *numLockMask_))
+      XkbLookupKeySym(dpy_, KeyCode(ev.xkey.keycode), ev.xkey.state & ~(ShiftMask | LockMask), &consumed, &sym);
+  }
   const Word key = KeysymToVirtualKey(std::uint32_t(sym));  // keysyms have 29 bits
   if (key == 0) return;
   TShiftState shift;
