@@ -2,6 +2,7 @@
 // compositor (xdg-decoration) or by libdecor, painted from shared-memory
 // buffers with one commit per paint.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "forms/forms.h"
@@ -17,9 +18,17 @@ namespace {
 // groups the window under it.
 constexpr char kAppId[] = "io.github.smaylokhod.Smaylokhod";
 
-// Up to a whole number of logical pixels: a buffer's size must be a multiple
-// of its scale.
-int RoundUp(int pixels, int scale) { return (std::max(1, pixels) + scale - 1) / scale * scale; }
+// The largest side of a client area, in buffer pixels: an 8K screen's width,
+// and a multiple of every scale. A compositor asking for more gets this much.
+constexpr std::int64_t kMaxSide = 8192;
+
+// A side in buffer pixels from one in `scale`-times-smaller units (1 for
+// buffer pixels), within 1..kMaxSide and up to a whole number of logical
+// pixels: a buffer's size must be a multiple of its scale.
+int BufferSide(std::int64_t units, int perUnit, int scale) {
+  const std::int64_t pixels = std::clamp<std::int64_t>(units * perUnit, 1, kMaxSide);
+  return int((pixels + scale - 1) / scale * scale);
+}
 }  // namespace
 
 struct WindowListener {
@@ -68,8 +77,8 @@ struct WindowListener {
 
 WaylandWindow::WaylandWindow(WaylandPlatform& platform, TForm& form, const TWindowParams& params)
     : platform_(platform), form_(form), scale_(platform.scale()),
-      width_(RoundUp(std::clamp(params.clientWidth, 1, 32767), scale_)),
-      height_(RoundUp(std::clamp(params.clientHeight, 1, 32767), scale_)), buffers_(platform.shm()) {
+      width_(BufferSide(params.clientWidth, 1, scale_)), height_(BufferSide(params.clientHeight, 1, scale_)),
+      buffers_(platform.shm()) {
   surface_ = wl_compositor_create_surface(platform_.compositor());
   wl_surface_set_buffer_scale(surface_, scale_);
   buffers_.Resize(width_, height_);
@@ -125,8 +134,8 @@ void WaylandWindow::Show() {
 void WaylandWindow::Configure(int width, int height) {
   const bool first = !configured_;
   configured_ = true;
-  const int w = width > 0 ? std::min(width * scale_, 32767) : width_;
-  const int h = height > 0 ? std::min(height * scale_, 32767) : height_;
+  const int w = width > 0 ? BufferSide(width, scale_, scale_) : width_;
+  const int h = height > 0 ? BufferSide(height, scale_, scale_) : height_;
   if (w != width_ || h != height_) {
     width_ = w;
     height_ = h;

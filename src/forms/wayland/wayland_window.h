@@ -31,7 +31,7 @@ class TBufferChain {
   TBufferChain(const TBufferChain&) = delete;
   TBufferChain& operator=(const TBufferChain&) = delete;
 
-  // Buffers of another size from now on; those of the old one go when free.
+  // Buffers of another size from now on; those of the old size go at once.
   void Resize(int width, int height);
   // True if a paint can start now: a buffer is free, or another can be made.
   bool Ready() const;
