@@ -3,6 +3,7 @@
 // buffers with one commit per paint.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "forms/forms.h"
@@ -85,10 +86,14 @@ WaylandWindow::WaylandWindow(WaylandPlatform& platform, TForm& form, const TWind
   // A client area of an odd size cannot be shown at scale 2: it grows by the
   // pixel that makes it whole, and the form learns its real size.
   if (width_ != params.clientWidth || height_ != params.clientHeight) InputResize(form_, width_, height_);
-  if (!platform_.decorations() && platform_.Decor())
+  if (!platform_.decorations() && platform_.Decor()) {
     MakeDecorFrame(params);
-  else
+  } else {
     MakeToplevel(params);
+    if (!platform_.decorations())
+      std::fprintf(stderr, "smaylokhod: the compositor draws no window decorations and %s; the window has no title bar\n",
+                   platform_.hasSubcompositor() ? "libdecor is not installed" : "offers no way to draw them");
+  }
   platform_.windows_.push_back(this);
 }
 
@@ -134,6 +139,7 @@ void WaylandWindow::Show() {
 void WaylandWindow::Configure(int width, int height) {
   const bool first = !configured_;
   configured_ = true;
+  platform_.Answered();
   const int w = width > 0 ? BufferSide(width, scale_, scale_) : width_;
   const int h = height > 0 ? BufferSide(height, scale_, scale_) : height_;
   if (w != width_ || h != height_) {
