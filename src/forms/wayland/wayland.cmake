@@ -3,7 +3,7 @@
 # and wayland-protocols install. The program links none of the Wayland
 # libraries: wl_api.cpp loads them when a Wayland session is there.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(WAYLAND REQUIRED wayland-client>=1.20 wayland-protocols xkbcommon libdecor-0)
+pkg_check_modules(WAYLAND REQUIRED wayland-client>=1.20 wayland-cursor wayland-protocols xkbcommon libdecor-0)
 pkg_get_variable(WAYLAND_PROTOCOLS_DIR wayland-protocols pkgdatadir)
 pkg_get_variable(WAYLAND_SCANNER wayland-scanner wayland_scanner)
 pkg_get_variable(WAYLAND_CORE_DIR wayland-scanner pkgdatadir)
@@ -34,6 +34,7 @@ add_library(forms_wayland OBJECT
   forms/wayland/wl_api.cpp
   forms/wayland/wayland_platform.cpp
   forms/wayland/wayland_keyboard.cpp
+  forms/wayland/wayland_pointer.cpp
   forms/wayland/wayland_window.cpp
   forms/wayland/wayland_buffers.cpp
   ${wl_protocol_code})

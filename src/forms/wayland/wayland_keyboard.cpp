@@ -105,7 +105,14 @@ void WaylandKeyboard::SetSeat(wl_seat* seat) {
   wl_seat_add_listener(seat_, &KeyboardListener::kSeat, this);
 }
 
+void WaylandKeyboard::Forget(const WaylandWindow* window) {
+  if (focus_ != window) return;
+  focus_ = nullptr;
+  if (repeat_.Stop()) ApplyRepeat();
+}
+
 void WaylandKeyboard::Capabilities(std::uint32_t caps) {
+  platform_.pointer_.SetPointer((caps & WL_SEAT_CAPABILITY_POINTER) != 0, seat_);
   const bool has = (caps & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
   if (has && !keyboard_) {
     keyboard_ = wl_seat_get_keyboard(seat_);

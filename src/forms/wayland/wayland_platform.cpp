@@ -147,7 +147,7 @@ std::string WaylandPlatform::Connect() {
   wl_registry_add_listener(registry_, &RegistryListener::kRegistry, this);
   // The globals, then what they tell on binding: outputs' scales, the seat.
   Roundtrip();
-  if (!compositor_) return "the compositor " + where_ + " offers no wl_compositor of version 3 or later";
+  if (!compositor_) return "the compositor " + where_ + " offers no wl_compositor of version 4 or later";
   if (!shm_) return "the compositor " + where_ + " offers no wl_shm";
   if (!wmBase_) return "the compositor " + where_ + " offers no xdg_wm_base";
   Roundtrip();
@@ -181,7 +181,7 @@ void WaylandPlatform::Global(wl_registry* registry, std::uint32_t name, const ch
   const std::string_view id = interface;
   if (id == wl_subcompositor_interface.name) {
     hasSubcompositor_ = true;  // never bound here: libdecor binds its own
-  } else if (id == wl_compositor_interface.name && !compositor_ && version >= 3) {
+  } else if (id == wl_compositor_interface.name && !compositor_ && version >= 4) {  // damage_buffer
     compositor_ = static_cast<wl_compositor*>(bind(&wl_compositor_interface, 4));
   } else if (id == wl_shm_interface.name && !shm_) {
     shm_ = static_cast<wl_shm*>(bind(&wl_shm_interface, 1));  // XRGB8888 is always there
@@ -203,6 +203,7 @@ void WaylandPlatform::Global(wl_registry* registry, std::uint32_t name, const ch
 WaylandPlatform::~WaylandPlatform() {
   if (sync_) wl_callback_destroy(sync_);
   keyboard_.SetSeat(nullptr);
+  pointer_.Close();
   if (decor_) libdecor_unref(decor_);
   if (decorOwner == this) decorOwner = nullptr;
   for (wl_output* o : outputs_) wl_output_destroy(o);
@@ -315,8 +316,14 @@ void WaylandPlatform::Pump(bool block) {
     int handled = Read(timeout);
     const int n = wl_display_dispatch_pending(display_);
     if (n < 0) Lost();
-    if (!failure_.empty()) throw EPlatformError(std::exchange(failure_, {}));
     handled += n;
+    // libdecor's plugins may keep work of their own (a toolkit's loop).
+    if (decor_) {
+      const int more = libdecor_dispatch(decor_, 0);
+      if (more < 0) Lost();
+      handled += more;
+    }
+    if (!failure_.empty()) throw EPlatformError(std::exchange(failure_, {}));
     RunPosted();
     PaintReady();
     Flush();

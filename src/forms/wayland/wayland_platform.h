@@ -2,7 +2,7 @@
 // libdecor for the title bar where the compositor draws none.
 //
 // Targets: Wayland compositors with xdg_wm_base, wl_shm (XRGB8888) and
-// wl_compositor 3 or later (sway, weston, GNOME, KDE). Decorations come from
+// wl_compositor 4 or later (sway, weston, GNOME, KDE). Decorations come from
 // the compositor through xdg-decoration where it offers them, elsewhere from
 // libdecor (weston, GNOME) where the compositor offers wl_subcompositor.
 // Cannot: place its window (the compositor does); show a client area that is
@@ -42,6 +42,9 @@ struct wl_shm;
 struct wl_seat;
 struct wl_output;
 struct wl_keyboard;
+struct wl_pointer;
+struct wl_cursor_theme;
+struct wl_cursor_image;
 struct wl_surface;
 struct xdg_wm_base;
 struct zxdg_decoration_manager_v1;
@@ -64,6 +67,8 @@ class WaylandKeyboard {
   int TimerFd() const { return timerFd_; }
   // The repeat timer fired: one key-down per expiry. The number handed on.
   int OnTimer();
+  // `window` is going: keys no longer go to it.
+  void Forget(const WaylandWindow* window);
 
  private:
   friend struct KeyboardListener;
@@ -82,6 +87,30 @@ class WaylandKeyboard {
   WaylandWindow* focus_ = nullptr;
   TKeyRepeat repeat_;
   int timerFd_ = -1;
+};
+
+// The seat's pointer: the cursor theme's arrow over the window, nothing more.
+class WaylandPointer {
+ public:
+  explicit WaylandPointer(WaylandPlatform& platform) : platform_(platform) {}
+  // The seat has a pointer, or has no more.
+  void SetPointer(bool has, wl_seat* seat);
+  // Everything goes, while the connection is still there.
+  void Close();
+
+ private:
+  friend struct PointerListener;
+  void Enter(std::uint32_t serial, wl_surface* surface);
+  // The theme's arrow in a surface of its own, once; false if there is none.
+  bool Load();
+
+  WaylandPlatform& platform_;
+  wl_pointer* pointer_ = nullptr;
+  wl_surface* surface_ = nullptr;
+  wl_cursor_theme* theme_ = nullptr;
+  wl_cursor_image* image_ = nullptr;
+  int scale_ = 1;
+  bool tried_ = false;
 };
 
 class WaylandPlatform : public TPlatform {
@@ -124,10 +153,11 @@ class WaylandPlatform : public TPlatform {
 
  private:
   friend class WaylandWindow;
+  friend class WaylandKeyboard;
   friend struct RegistryListener;
   using Clock = std::chrono::steady_clock;
   WaylandPlatform(wl_display* display, std::string where, Clock::time_point answerBy)
-      : display_(display), where_(std::move(where)), answerBy_(answerBy), keyboard_(*this) {}
+      : display_(display), where_(std::move(where)), answerBy_(answerBy), pointer_(*this), keyboard_(*this) {}
   // The globals and what they tell on binding; why not where they do not do.
   std::string Connect();
   void Roundtrip();
@@ -161,6 +191,7 @@ class WaylandPlatform : public TPlatform {
   std::vector<int> outputScales_;
   int scale_ = 1;
   bool writeBlocked_ = false;
+  WaylandPointer pointer_;  // before the keyboard, which owns the seat
   WaylandKeyboard keyboard_;
   std::vector<WaylandWindow*> windows_;
   std::vector<std::function<void()>> posted_;

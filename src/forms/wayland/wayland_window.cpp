@@ -36,12 +36,25 @@ struct WindowListener {
   static void SurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial) {
     auto* w = static_cast<WaylandWindow*>(data);
     xdg_surface_ack_configure(surface, serial);
-    w->Configure(w->pendingWidth_, w->pendingHeight_);
+    w->Configure(w->pendingWidth_, w->pendingHeight_, w->pendingFloating_);
   }
-  static void ToplevelConfigure(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height, wl_array*) {
+  static void ToplevelConfigure(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height,
+                                wl_array* states) {
     auto* w = static_cast<WaylandWindow*>(data);
     w->pendingWidth_ = width;
     w->pendingHeight_ = height;
+    w->pendingFloating_ = true;
+    const auto* state = static_cast<const std::uint32_t*>(states->data);
+    for (std::size_t i = 0; i < states->size / sizeof *state; ++i)
+      if (state[i] == XDG_TOPLEVEL_STATE_MAXIMIZED || state[i] == XDG_TOPLEVEL_STATE_FULLSCREEN ||
+          (state[i] >= XDG_TOPLEVEL_STATE_TILED_LEFT && state[i] <= XDG_TOPLEVEL_STATE_TILED_BOTTOM))
+        w->pendingFloating_ = false;
+  }
+  static void DecorationConfigure(void* data, zxdg_toplevel_decoration_v1*, std::uint32_t mode) {
+    auto* w = static_cast<WaylandWindow*>(data);
+    // The compositor may refuse to draw the frame: then the client does.
+    if (mode == ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE)
+      w->platform_.Post([w] { w->UseClientSideDecorations(); });
   }
   static void Close(void* data, xdg_toplevel*) {
     auto* w = static_cast<WaylandWindow*>(data);
@@ -66,6 +79,7 @@ struct WindowListener {
   static constexpr xdg_surface_listener kSurface = {SurfaceConfigure};
   static constexpr xdg_toplevel_listener kToplevel = {ToplevelConfigure, Close, Bounds, Capabilities};
   static constexpr wl_callback_listener kFrame = {FrameDone};
+  static constexpr zxdg_toplevel_decoration_v1_listener kDecoration = {DecorationConfigure};
   static inline libdecor_frame_interface kDecor = [] {
     libdecor_frame_interface i{};  // and its reserved slots empty
     i.configure = DecorConfigure;
@@ -79,6 +93,7 @@ struct WindowListener {
 WaylandWindow::WaylandWindow(WaylandPlatform& platform, TForm& form, const TWindowParams& params)
     : platform_(platform), form_(form), scale_(platform.scale()),
       width_(BufferSide(params.clientWidth, 1, scale_)), height_(BufferSide(params.clientHeight, 1, scale_)),
+      floatingWidth_(width_ / scale_), floatingHeight_(height_ / scale_), caption_(params.caption),
       buffers_(platform.shm()) {
   surface_ = wl_compositor_create_surface(platform_.compositor());
   wl_surface_set_buffer_scale(surface_, scale_);
@@ -87,37 +102,67 @@ WaylandWindow::WaylandWindow(WaylandPlatform& platform, TForm& form, const TWind
   // pixel that makes it whole, and the form learns its real size.
   if (width_ != params.clientWidth || height_ != params.clientHeight) InputResize(form_, width_, height_);
   if (!platform_.decorations() && platform_.Decor()) {
-    MakeDecorFrame(params);
+    MakeDecorFrame();
   } else {
-    MakeToplevel(params);
-    if (!platform_.decorations())
-      std::fprintf(stderr, "smaylokhod: the compositor draws no window decorations and %s; the window has no title bar\n",
-                   platform_.hasSubcompositor() ? "libdecor is not installed" : "offers no way to draw them");
+    MakeToplevel();
+    if (!platform_.decorations()) SayUndecorated();
   }
   platform_.windows_.push_back(this);
 }
 
-void WaylandWindow::MakeToplevel(const TWindowParams& params) {
+void WaylandWindow::SayUndecorated() {
+  std::fprintf(stderr, "smaylokhod: the compositor draws no window decorations and %s; the window has no title bar\n",
+               platform_.hasSubcompositor() ? "libdecor is not installed" : "offers no way to draw them");
+}
+
+void WaylandWindow::MakeToplevel() {
   xdgSurface_ = xdg_wm_base_get_xdg_surface(platform_.wmBase(), surface_);
   xdg_surface_add_listener(xdgSurface_, &WindowListener::kSurface, this);
   toplevel_ = xdg_surface_get_toplevel(xdgSurface_);
   xdg_toplevel_add_listener(toplevel_, &WindowListener::kToplevel, this);
-  xdg_toplevel_set_title(toplevel_, params.caption.c_str());
+  xdg_toplevel_set_title(toplevel_, caption_.c_str());
   xdg_toplevel_set_app_id(toplevel_, kAppId);
   if (platform_.decorations()) {
     decoration_ = zxdg_decoration_manager_v1_get_toplevel_decoration(platform_.decorations(), toplevel_);
+    zxdg_toplevel_decoration_v1_add_listener(decoration_, &WindowListener::kDecoration, this);
     zxdg_toplevel_decoration_v1_set_mode(decoration_, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
   }
 }
 
-void WaylandWindow::MakeDecorFrame(const TWindowParams& params) {
+void WaylandWindow::MakeDecorFrame() {
   decorFrame_ = libdecor_decorate(platform_.Decor(), surface_, &WindowListener::kDecor, this);
-  libdecor_frame_set_title(decorFrame_, params.caption.c_str());
+  libdecor_frame_set_title(decorFrame_, caption_.c_str());
   libdecor_frame_set_app_id(decorFrame_, kAppId);
+}
+
+void WaylandWindow::UseClientSideDecorations() {
+  if (decorFrame_ || undecorated_) return;
+  if (!platform_.Decor()) {
+    undecorated_ = true;
+    SayUndecorated();
+    return;
+  }
+  // The toplevel goes, and libdecor makes its own on the same surface; a
+  // surface that has a buffer cannot get a new role object, so it is
+  // unmapped first, and waits for libdecor's first configure to be drawn.
+  zxdg_toplevel_decoration_v1_destroy(decoration_);
+  xdg_toplevel_destroy(toplevel_);
+  xdg_surface_destroy(xdgSurface_);
+  decoration_ = nullptr;
+  toplevel_ = nullptr;
+  xdgSurface_ = nullptr;
+  wl_surface_attach(surface_, nullptr, 0, 0);
+  wl_surface_commit(surface_);
+  if (frame_) wl_callback_destroy(frame_);
+  frame_ = nullptr;
+  configured_ = false;
+  MakeDecorFrame();
+  if (shown_) libdecor_frame_map(decorFrame_);
 }
 
 WaylandWindow::~WaylandWindow() {
   std::erase(platform_.windows_, this);
+  platform_.keyboard_.Forget(this);
   if (frame_) wl_callback_destroy(frame_);
   if (decorFrame_) libdecor_frame_unref(decorFrame_);
   if (decoration_) zxdg_toplevel_decoration_v1_destroy(decoration_);
@@ -130,18 +175,31 @@ WaylandWindow::~WaylandWindow() {
 void WaylandWindow::Show() {
   // The first commit carries no buffer: the compositor answers with the
   // first configure, and the window is drawn after that.
+  shown_ = true;
   if (decorFrame_)
     libdecor_frame_map(decorFrame_);
   else
     wl_surface_commit(surface_);
 }
 
-void WaylandWindow::Configure(int width, int height) {
+void WaylandWindow::Resolve(int& width, int& height, bool floating) {
+  // A size of 0 leaves it to the client: the floating size, so that leaving
+  // a maximized or tiled state restores it.
+  if (width <= 0 || height <= 0) {
+    width = floatingWidth_;
+    height = floatingHeight_;
+  } else if (floating) {
+    floatingWidth_ = width;
+    floatingHeight_ = height;
+  }
+}
+
+void WaylandWindow::Configure(int width, int height, bool floating) {
   const bool first = !configured_;
   configured_ = true;
   platform_.Answered();
-  const int w = width > 0 ? BufferSide(width, scale_, scale_) : width_;
-  const int h = height > 0 ? BufferSide(height, scale_, scale_) : height_;
+  Resolve(width, height, floating);
+  const int w = BufferSide(width, scale_, scale_), h = BufferSide(height, scale_, scale_);
   if (w != width_ || h != height_) {
     width_ = w;
     height_ = h;
@@ -160,10 +218,14 @@ void WaylandWindow::Configure(int width, int height) {
 void WaylandWindow::DecorConfigure(libdecor_frame* frame, libdecor_configuration* configuration) {
   int width = 0, height = 0;
   if (!libdecor_configuration_get_content_size(configuration, frame, &width, &height)) width = height = 0;
-  libdecor_state* state = libdecor_state_new(width > 0 ? width : width_ / scale_, height > 0 ? height : height_ / scale_);
-  libdecor_frame_commit(frame, state, configuration);
+  const bool floating = libdecor_frame_is_floating(frame);
+  Resolve(width, height, floating);
+  width = BufferSide(width, scale_, scale_) / scale_;
+  height = BufferSide(height, scale_, scale_) / scale_;
+  libdecor_state* state = libdecor_state_new(width, height);
+  libdecor_frame_commit(frame, state, configuration);  // acknowledges it
   libdecor_state_free(state);
-  Configure(width, height);
+  Configure(width, height, floating);
 }
 
 void WaylandWindow::Present(const TRect& area, const std::uint32_t* pixels, int stride) {

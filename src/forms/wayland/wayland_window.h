@@ -2,6 +2,7 @@
 // drawn into. See wayland_platform.h for what the backend targets.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "forms/platform.h"
@@ -72,16 +73,26 @@ class WaylandWindow : public TPlatformWindow {
 
  private:
   friend struct WindowListener;
-  void MakeToplevel(const TWindowParams& params);
-  void MakeDecorFrame(const TWindowParams& params);
-  // The compositor's size for the window in logical pixels; 0 x 0 keeps ours.
-  void Configure(int width, int height);
+  void MakeToplevel();
+  void MakeDecorFrame();
+  // The compositor asked for client-side decorations after all.
+  void UseClientSideDecorations();
+  void SayUndecorated();
+  // The size to take for the compositor's width x height (logical pixels):
+  // the floating size where it leaves the size to the client (0), and the
+  // floating size remembered where the window is `floating` (not maximized,
+  // fullscreen or tiled).
+  void Resolve(int& width, int& height, bool floating);
+  // The compositor's configure, in logical pixels (see Resolve).
+  void Configure(int width, int height, bool floating);
   void DecorConfigure(libdecor_frame* frame, libdecor_configuration* configuration);
 
   WaylandPlatform& platform_;
   TForm& form_;
   int scale_;
   int width_, height_;  // the client area, in buffer pixels
+  int floatingWidth_, floatingHeight_;  // logical
+  std::string caption_;
   wl_surface* surface_ = nullptr;
   xdg_surface* xdgSurface_ = nullptr;
   xdg_toplevel* toplevel_ = nullptr;
@@ -89,7 +100,8 @@ class WaylandWindow : public TPlatformWindow {
   libdecor_frame* decorFrame_ = nullptr;
   wl_callback* frame_ = nullptr;  // the frame callback of the last commit, until done
   int pendingWidth_ = 0, pendingHeight_ = 0;
-  bool configured_ = false, paintRequested_ = false;
+  bool pendingFloating_ = true;
+  bool configured_ = false, paintRequested_ = false, shown_ = false, undecorated_ = false;
   TBufferChain buffers_;
   std::uint32_t* back_ = nullptr;
   std::vector<TRect> damage_;
