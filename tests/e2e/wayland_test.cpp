@@ -116,6 +116,19 @@ TEST(Wayland, AtScaleTwoTheLayoutIsThatOf192PixelsPerInch) {
   EXPECT_TRUE(g.FaceAt(486, 249, 118));
 }
 
+TEST(Wayland, BesideADenserOutputTheWindowIsLaidOutForTheOneItIsShownOn) {
+  // A scale-1 output where the window opens, and a scale-2 one beside it:
+  // the layout is that of 96 ppi, the picture sharp, whatever the densest is.
+  Sway sway(1, 1280, 1024, 2);
+  Game g(sway);
+  ASSERT_TRUE(g.FaceAt(232, 120));
+  g.Refresh();
+  EXPECT_EQ(g.view().width, 562);
+  EXPECT_EQ(g.view().height, 387);
+  sway.Type({"-k", "Right"});
+  EXPECT_TRUE(g.FaceAt(236, 120));
+}
+
 TEST(Wayland, WithoutAWaylandSessionNothingOfWaylandIsLoaded) {
   // No X server either: the run ends at once, and the dynamic loader's log
   // tells what it loaded on the way.

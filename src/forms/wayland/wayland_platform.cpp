@@ -190,6 +190,10 @@ void WaylandPlatform::Global(wl_registry* registry, std::uint32_t name, const ch
     xdg_wm_base_add_listener(wmBase_, &RegistryListener::kWmBase, this);
   } else if (id == zxdg_decoration_manager_v1_interface.name && !decorations_) {
     decorations_ = static_cast<zxdg_decoration_manager_v1*>(bind(&zxdg_decoration_manager_v1_interface, 1));
+  } else if (id == wp_viewporter_interface.name && !viewporter_) {
+    viewporter_ = static_cast<wp_viewporter*>(bind(&wp_viewporter_interface, 1));
+  } else if (id == wp_fractional_scale_manager_v1_interface.name && !fractionalScales_) {
+    fractionalScales_ = static_cast<wp_fractional_scale_manager_v1*>(bind(&wp_fractional_scale_manager_v1_interface, 1));
   } else if (id == wl_seat_interface.name) {
     keyboard_.SetSeat(static_cast<wl_seat*>(bind(&wl_seat_interface, 5)));
   } else if (id == wl_output_interface.name) {
@@ -208,6 +212,8 @@ WaylandPlatform::~WaylandPlatform() {
   if (decorOwner == this) decorOwner = nullptr;
   for (wl_output* o : outputs_) wl_output_destroy(o);
   if (decorations_) zxdg_decoration_manager_v1_destroy(decorations_);
+  if (viewporter_) wp_viewporter_destroy(viewporter_);
+  if (fractionalScales_) wp_fractional_scale_manager_v1_destroy(fractionalScales_);
   if (wmBase_) xdg_wm_base_destroy(wmBase_);
   if (shm_) wl_shm_destroy(shm_);
   if (compositor_) wl_compositor_destroy(compositor_);
@@ -232,6 +238,12 @@ int WaylandPlatform::FontTextHeight(const TFontSpec& font) { return CarriedTextH
 
 std::unique_ptr<TPlatformWindow> WaylandPlatform::OpenWindow(TForm& form, const TWindowParams& params) {
   return std::make_unique<WaylandWindow>(*this, form, params);
+}
+
+int WaylandPlatform::OutputScale(wl_output* output) const {
+  for (std::size_t i = 0; i < outputs_.size(); ++i)
+    if (outputs_[i] == output) return outputScales_[i];
+  return scale_;
 }
 
 WaylandWindow* WaylandPlatform::Find(wl_surface* surface) const {

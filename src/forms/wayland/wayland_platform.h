@@ -48,6 +48,8 @@ struct wl_cursor_image;
 struct wl_surface;
 struct xdg_wm_base;
 struct zxdg_decoration_manager_v1;
+struct wp_viewporter;
+struct wp_fractional_scale_manager_v1;
 struct libdecor;
 struct xkb_context;
 struct xkb_keymap;
@@ -138,6 +140,12 @@ class WaylandPlatform : public TPlatform {
   // or cannot work here (its frames are subsurfaces).
   ::libdecor* Decor();
   bool hasSubcompositor() const { return hasSubcompositor_; }
+  wp_viewporter* viewporter() const { return viewporter_; }
+  wp_fractional_scale_manager_v1* fractionalScales() const { return fractionalScales_; }
+  // The compositor tells each surface's scale, in any fraction, and shows
+  // buffers of scale 1 through viewports.
+  bool CanScaleFractionally() const { return viewporter_ && fractionalScales_; }
+  int OutputScale(wl_output* output) const;
   // A window has had its first configure: the compositor answers.
   void Answered() { answerBy_.reset(); }
   int scale() const { return scale_; }
@@ -185,6 +193,8 @@ class WaylandPlatform : public TPlatform {
   wl_shm* shm_ = nullptr;
   xdg_wm_base* wmBase_ = nullptr;
   zxdg_decoration_manager_v1* decorations_ = nullptr;
+  wp_viewporter* viewporter_ = nullptr;
+  wp_fractional_scale_manager_v1* fractionalScales_ = nullptr;
   ::libdecor* decor_ = nullptr;
   bool decorTried_ = false;
   std::vector<wl_output*> outputs_;

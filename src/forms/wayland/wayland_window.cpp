@@ -19,17 +19,6 @@ namespace {
 // groups the window under it.
 constexpr char kAppId[] = "io.github.smaylokhod.Smaylokhod";
 
-// The largest side of a client area, in buffer pixels: an 8K screen's width,
-// and a multiple of every scale. A compositor asking for more gets this much.
-constexpr std::int64_t kMaxSide = 8192;
-
-// A side in buffer pixels from one in `scale`-times-smaller units (1 for
-// buffer pixels), within 1..kMaxSide and up to a whole number of logical
-// pixels: a buffer's size must be a multiple of its scale.
-int BufferSide(std::int64_t units, int perUnit, int scale) {
-  const std::int64_t pixels = std::clamp<std::int64_t>(units * perUnit, 1, kMaxSide);
-  return int((pixels + scale - 1) / scale * scale);
-}
 }  // namespace
 
 struct WindowListener {
@@ -75,11 +64,22 @@ struct WindowListener {
     wl_surface_commit(static_cast<WaylandWindow*>(data)->surface_);
   }
   static void DecorDismissPopup(libdecor_frame*, const char*, void*) {}
+  static void Enter(void* data, wl_surface*, wl_output* output) {
+    auto* w = static_cast<WaylandWindow*>(data);
+    // Where the compositor tells the scale itself, that is the one taken.
+    if (!w->fractional_) w->ShownAt(120 * w->platform_.OutputScale(output));
+  }
+  static void Leave(void*, wl_surface*, wl_output*) {}
+  static void PreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale120) {
+    static_cast<WaylandWindow*>(data)->ShownAt(int(std::clamp<std::uint32_t>(scale120, 120, 16 * 120)));
+  }
 
   static constexpr xdg_surface_listener kSurface = {SurfaceConfigure};
   static constexpr xdg_toplevel_listener kToplevel = {ToplevelConfigure, Close, Bounds, Capabilities};
   static constexpr wl_callback_listener kFrame = {FrameDone};
   static constexpr zxdg_toplevel_decoration_v1_listener kDecoration = {DecorationConfigure};
+  static constexpr wl_surface_listener kSurfaceEvents = {Enter, Leave};
+  static constexpr wp_fractional_scale_v1_listener kFractional = {PreferredScale};
   static inline libdecor_frame_interface kDecor = [] {
     libdecor_frame_interface i{};  // and its reserved slots empty
     i.configure = DecorConfigure;
@@ -91,12 +91,19 @@ struct WindowListener {
 };
 
 WaylandWindow::WaylandWindow(WaylandPlatform& platform, TForm& form, const TWindowParams& params)
-    : platform_(platform), form_(form), scale_(platform.scale()),
-      width_(BufferSide(params.clientWidth, 1, scale_)), height_(BufferSide(params.clientHeight, 1, scale_)),
-      floatingWidth_(width_ / scale_), floatingHeight_(height_ / scale_), caption_(params.caption),
-      buffers_(platform.shm()) {
+    : platform_(platform), form_(form), scale_{120 * platform.scale(), platform.CanScaleFractionally()},
+      width_(scale_.Fit(params.clientWidth)), height_(scale_.Fit(params.clientHeight)),
+      floatingWidth_(scale_.ToLogical(width_)), floatingHeight_(scale_.ToLogical(height_)),
+      caption_(params.caption), buffers_(platform.shm()) {
   surface_ = wl_compositor_create_surface(platform_.compositor());
-  wl_surface_set_buffer_scale(surface_, scale_);
+  wl_surface_add_listener(surface_, &WindowListener::kSurfaceEvents, this);
+  if (scale_.viewport) {
+    viewport_ = wp_viewporter_get_viewport(platform_.viewporter(), surface_);
+    fractional_ = wp_fractional_scale_manager_v1_get_fractional_scale(platform_.fractionalScales(), surface_);
+    wp_fractional_scale_v1_add_listener(fractional_, &WindowListener::kFractional, this);
+  }
+  bufferScaleSet_ = scale_.BufferScale();
+  wl_surface_set_buffer_scale(surface_, bufferScaleSet_);
   buffers_.Resize(width_, height_);
   // A client area of an odd size cannot be shown at scale 2: it grows by the
   // pixel that makes it whole, and the form learns its real size.
@@ -166,6 +173,8 @@ WaylandWindow::~WaylandWindow() {
   if (frame_) wl_callback_destroy(frame_);
   if (decorFrame_) libdecor_frame_unref(decorFrame_);
   if (decoration_) zxdg_toplevel_decoration_v1_destroy(decoration_);
+  if (fractional_) wp_fractional_scale_v1_destroy(fractional_);
+  if (viewport_) wp_viewport_destroy(viewport_);
   if (toplevel_) xdg_toplevel_destroy(toplevel_);
   if (xdgSurface_) xdg_surface_destroy(xdgSurface_);
   wl_surface_destroy(surface_);
@@ -199,7 +208,7 @@ void WaylandWindow::Configure(int width, int height, bool floating) {
   configured_ = true;
   platform_.Answered();
   Resolve(width, height, floating);
-  const int w = BufferSide(width, scale_, scale_), h = BufferSide(height, scale_, scale_);
+  const int w = scale_.ToBuffer(width), h = scale_.ToBuffer(height);
   if (w != width_ || h != height_) {
     width_ = w;
     height_ = h;
@@ -220,12 +229,30 @@ void WaylandWindow::DecorConfigure(libdecor_frame* frame, libdecor_configuration
   if (!libdecor_configuration_get_content_size(configuration, frame, &width, &height)) width = height = 0;
   const bool floating = libdecor_frame_is_floating(frame);
   Resolve(width, height, floating);
-  width = BufferSide(width, scale_, scale_) / scale_;
-  height = BufferSide(height, scale_, scale_) / scale_;
+  width = scale_.ToLogical(scale_.ToBuffer(width));
+  height = scale_.ToLogical(scale_.ToBuffer(height));
   libdecor_state* state = libdecor_state_new(width, height);
   libdecor_frame_commit(frame, state, configuration);  // acknowledges it
   libdecor_state_free(state);
   Configure(width, height, floating);
+}
+
+void WaylandWindow::ShownAt(int scale120) {
+  if (densityKnown_) return;  // after that, the compositor scales what it shows elsewhere
+  densityKnown_ = true;
+  if (scale120 != scale_.scale120) platform_.Post([this, scale120] { Relayout(scale120); });
+}
+
+void WaylandWindow::Relayout(int scale120) {
+  scale_.scale120 = scale120;
+  InputDensity(form_, scale_.PixelsPerInch());
+  width_ = scale_.Fit(form_.ClientWidth);
+  height_ = scale_.Fit(form_.ClientHeight);
+  if (width_ != form_.ClientWidth || height_ != form_.ClientHeight) InputResize(form_, width_, height_);
+  floatingWidth_ = scale_.ToLogical(width_);
+  floatingHeight_ = scale_.ToLogical(height_);
+  buffers_.Resize(width_, height_);
+  InputExpose(form_, {0, 0, width_, height_});
 }
 
 void WaylandWindow::Present(const TRect& area, const std::uint32_t* pixels, int stride) {
@@ -241,6 +268,17 @@ void WaylandWindow::Present(const TRect& area, const std::uint32_t* pixels, int 
 void WaylandWindow::EndPaint() {
   if (!back_) return;
   back_ = nullptr;
+  // A new scale goes with the first buffer of the new size, never with one
+  // that is not a multiple of it.
+  if (scale_.BufferScale() != bufferScaleSet_) {
+    bufferScaleSet_ = scale_.BufferScale();
+    wl_surface_set_buffer_scale(surface_, bufferScaleSet_);
+  }
+  if (viewport_ && (scale_.ToLogical(width_) != viewWidth_ || scale_.ToLogical(height_) != viewHeight_)) {
+    viewWidth_ = scale_.ToLogical(width_);
+    viewHeight_ = scale_.ToLogical(height_);
+    wp_viewport_set_destination(viewport_, viewWidth_, viewHeight_);
+  }
   wl_surface_attach(surface_, buffers_.Finish(damage_), 0, 0);
   for (const TRect& r : damage_)
     wl_surface_damage_buffer(surface_, std::int32_t(r.Left), std::int32_t(r.Top), std::int32_t(r.Width()),

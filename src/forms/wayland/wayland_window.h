@@ -1,6 +1,7 @@
 // A form's xdg-shell toplevel on Wayland and the shared-memory buffers it is
 // drawn into. See wayland_platform.h for what the backend targets.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@ struct wl_buffer;
 struct wl_callback;
 struct wl_shm;
 struct wl_surface;
+struct wl_output;
+struct wp_viewport;
+struct wp_fractional_scale_v1;
 struct xdg_surface;
 struct xdg_toplevel;
 struct zxdg_toplevel_decoration_v1;
@@ -55,6 +59,23 @@ class TBufferChain {
   Buffer* back_ = nullptr;   // the one being painted
 };
 
+// How the surface's buffer pixels map to the compositor's logical pixels:
+// a whole scale, set as the surface's buffer scale, or any scale (in 120ths,
+// as wp_fractional_scale_v1 gives it) through a viewport of the logical size
+// onto a buffer of scale 1.
+struct TSurfaceScale {
+  int scale120 = 120;
+  bool viewport = false;
+  int BufferScale() const { return viewport ? 1 : std::max(1, scale120 / 120); }
+  // The density the form is laid out at: 96 per logical inch.
+  int PixelsPerInch() const;
+  // A buffer side for `pixels`: within 1..8192 and, at a whole scale, up to a
+  // whole number of logical pixels.
+  int Fit(std::int64_t pixels) const;
+  int ToBuffer(std::int64_t logical) const;
+  int ToLogical(int pixels) const;
+};
+
 class WaylandWindow : public TPlatformWindow {
  public:
   WaylandWindow(WaylandPlatform& platform, TForm& form, const TWindowParams& params);
@@ -85,11 +106,17 @@ class WaylandWindow : public TPlatformWindow {
   void Resolve(int& width, int& height, bool floating);
   // The compositor's configure, in logical pixels (see Resolve).
   void Configure(int width, int height, bool floating);
+  // The compositor tells the scale the window is shown at: the first time,
+  // the form is laid out again at that density if it was made for another.
+  void ShownAt(int scale120);
+  void Relayout(int scale120);
   void DecorConfigure(libdecor_frame* frame, libdecor_configuration* configuration);
 
   WaylandPlatform& platform_;
   TForm& form_;
-  int scale_;
+  TSurfaceScale scale_;
+  int bufferScaleSet_ = 1;  // as the surface has it
+  bool densityKnown_ = false;
   int width_, height_;  // the client area, in buffer pixels
   int floatingWidth_, floatingHeight_;  // logical
   std::string caption_;
@@ -97,6 +124,9 @@ class WaylandWindow : public TPlatformWindow {
   xdg_surface* xdgSurface_ = nullptr;
   xdg_toplevel* toplevel_ = nullptr;
   zxdg_toplevel_decoration_v1* decoration_ = nullptr;
+  wp_viewport* viewport_ = nullptr;
+  wp_fractional_scale_v1* fractional_ = nullptr;
+  int viewWidth_ = 0, viewHeight_ = 0;  // the viewport's destination, as set
   libdecor_frame* decorFrame_ = nullptr;
   wl_callback* frame_ = nullptr;  // the frame callback of the last commit, until done
   int pendingWidth_ = 0, pendingHeight_ = 0;
