@@ -31,15 +31,20 @@ endfunction()
 
 reliability_e2e_test(burst_tests "$<TARGET_FILE:smaylokhod>" reliability/burst_test.cpp)
 
-# The game under strace: file, network and process calls, its own and any
+# The game under strace: file, network and process calls and memfds, its own and any
 # child's, to the file the test names.
 find_program(STRACE strace REQUIRED)
 set(traced_game "${CMAKE_CURRENT_BINARY_DIR}/traced-smaylokhod")
 file(GENERATE OUTPUT "${traced_game}" CONTENT
 "#!/bin/sh
-exec '${STRACE}' -f -qq -s 4096 -e trace=%file,%network,%process -o \"$SMAYLOKHOD_TRACE\" -- '$<TARGET_FILE:smaylokhod>'
+exec '${STRACE}' -f -qq -s 4096 -e trace=%file,%network,%process,memfd_create -o \"$SMAYLOKHOD_TRACE\" -- '$<TARGET_FILE:smaylokhod>'
 " FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# Reading the trace: no display library, for the X and the Wayland tests alike.
+add_library(trace_reader STATIC EXCLUDE_FROM_ALL reliability/trace.cpp)
+target_include_directories(trace_reader PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+target_compile_features(trace_reader PUBLIC cxx_std_20)
 reliability_e2e_test(trace_tests "${traced_game}" reliability/trace_test.cpp)
+target_link_libraries(trace_tests PRIVATE trace_reader)
 
 # The hardened program, as readelf sees it.
 if(NOT SMAYLOKHOD_SANITIZE AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
