@@ -82,7 +82,11 @@ void WaylandKeyboard::Capabilities(std::uint32_t caps) {
   if (has && !keyboard_) {
     keyboard_ = wl_seat_get_keyboard(seat_);
     wl_keyboard_add_listener(keyboard_, &KeyboardListener::kKeyboard, this);
-    if (!context_) context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    // The compositor sends a complete keymap: no folder of keymap files, the
+    // user's or the system's, and no name from the environment is needed.
+    if (!context_)
+      context_ = xkb_context_new(
+          xkb_context_flags(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES));
     if (timerFd_ < 0) timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
   } else if (!has && keyboard_) {
     if (wl_keyboard_get_version(keyboard_) >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
