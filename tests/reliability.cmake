@@ -7,6 +7,11 @@ if(SMAYLOKHOD_SANITIZE)
   # the game gives otherwise), in the tests and in the game they start.
   set(SMAYLOKHOD_ASAN_OPTIONS "detect_leaks=1:exitcode=23:check_initialization_order=1")
   set(SMAYLOKHOD_UBSAN_OPTIONS "print_stacktrace=1:halt_on_error=1")
+  # Memory that libraries not ours keep to the end (leak_suppressions.txt
+  # says which); the table of what was suppressed would end up in the game's
+  # standard error, which the tests read.
+  set(SMAYLOKHOD_LSAN_OPTIONS
+      "suppressions=${CMAKE_CURRENT_SOURCE_DIR}/reliability/leak_suppressions.txt:print_suppressions=0")
   configure_file(reliability/sanitizer_environment.cmake.in sanitizer_environment.cmake @ONLY)
   # After the GoogleTest include files that define the test lists.
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${CMAKE_CURRENT_BINARY_DIR}/sanitizer_environment.cmake")
