@@ -7,6 +7,11 @@ if(SMAYLOKHOD_SANITIZE)
   # the game gives otherwise), in the tests and in the game they start.
   set(SMAYLOKHOD_ASAN_OPTIONS "detect_leaks=1:exitcode=23:check_initialization_order=1")
   set(SMAYLOKHOD_UBSAN_OPTIONS "print_stacktrace=1:halt_on_error=1")
+  # Memory that libraries not ours keep to the end (leak_suppressions.txt
+  # says which); the table of what was suppressed would end up in the game's
+  # standard error, which the tests read.
+  set(SMAYLOKHOD_LSAN_OPTIONS
+      "suppressions=${CMAKE_CURRENT_SOURCE_DIR}/reliability/leak_suppressions.txt:print_suppressions=0")
   configure_file(reliability/sanitizer_environment.cmake.in sanitizer_environment.cmake @ONLY)
   # After the GoogleTest include files that define the test lists.
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${CMAKE_CURRENT_BINARY_DIR}/sanitizer_environment.cmake")
@@ -31,15 +36,26 @@ endfunction()
 
 reliability_e2e_test(burst_tests "$<TARGET_FILE:smaylokhod>" reliability/burst_test.cpp)
 
-# The game under strace: file, network and process calls, its own and any
+# The game under strace: file, network and process calls and memfds, its own and any
 # child's, to the file the test names.
 find_program(STRACE strace REQUIRED)
 set(traced_game "${CMAKE_CURRENT_BINARY_DIR}/traced-smaylokhod")
 file(GENERATE OUTPUT "${traced_game}" CONTENT
 "#!/bin/sh
-exec '${STRACE}' -f -qq -s 4096 -e trace=%file,%network,%process -o \"$SMAYLOKHOD_TRACE\" -- '$<TARGET_FILE:smaylokhod>'
+exec '${STRACE}' -f -qq -s 4096 -e trace=%file,%network,%process,memfd_create -o \"$SMAYLOKHOD_TRACE\" -- '$<TARGET_FILE:smaylokhod>'
 " FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# Reading the trace: no display library, for the X and the Wayland tests alike.
+add_library(trace_reader STATIC EXCLUDE_FROM_ALL reliability/trace.cpp)
+target_include_directories(trace_reader PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+target_compile_features(trace_reader PUBLIC cxx_std_20)
 reliability_e2e_test(trace_tests "${traced_game}" reliability/trace_test.cpp)
+target_link_libraries(trace_tests PRIVATE trace_reader)
+# The native Wayland client under the same trace, on the tests' sway and weston.
+add_executable(wayland_trace_tests e2e/wlharness.cpp reliability/wayland_trace_test.cpp)
+target_link_libraries(wayland_trace_tests PRIVATE trace_reader test_process test_frames PNG::PNG GTest::gtest_main)
+target_compile_definitions(wayland_trace_tests PRIVATE SMAYLOKHOD_BINARY="${traced_game}")
+add_dependencies(wayland_trace_tests smaylokhod)
+gtest_discover_tests(wayland_trace_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS wayland TIMEOUT 120)
 
 # The hardened program, as readelf sees it.
 if(NOT SMAYLOKHOD_SANITIZE AND CMAKE_SYSTEM_NAME STREQUAL "Linux")

@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -16,7 +18,9 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <sstream>
+#include <thread>
 
 using namespace e2e;
 
@@ -169,6 +173,11 @@ class Peer {
     close(fd_);
   }
   const std::string& name() const { return name_; }
+  // True once a client has connected (the kernel holds it until accept).
+  bool Connected(std::chrono::milliseconds timeout) {
+    pollfd p{fd_, POLLIN, 0};
+    return poll(&p, 1, int(timeout.count())) == 1;
+  }
   // Takes the connection and sends `bytes`; then says nothing more.
   bool Answer(const std::string& bytes) {
     pollfd p{fd_, POLLIN, 0};
@@ -211,6 +220,54 @@ TEST(Startup, AServerThatNeverAnswersEndsTheProgramWithAMessage) {
     const std::string err = ReadFile(errs[i]);
     EXPECT_NE(err.find(cases[i].message), std::string::npos) << cases[i].what << ": " << err;
     EXPECT_NE(err.find(peers[i]->name()), std::string::npos) << cases[i].what << ": " << err;
+    std::remove(errs[i].c_str());
+  }
+}
+
+// The deadline is the kernel's alarm, whatever the parent did with SIGALRM
+// and whoever else sends one.
+TEST(Startup, TheDeadlineHoldsWithSigalrmBlockedAndIgnoresOneSentFromOutside) {
+  struct Case {
+    const char* what;
+    bool blocked;                     // SIGALRM blocked in the parent, so across exec
+    std::function<void(pid_t)> send;  // a stray SIGALRM, once the game waits on the peer
+  };
+  const Case cases[] = {
+      {"blocked by the parent", true, nullptr},
+      {"kill -ALRM", false, [](pid_t pid) { kill(pid, SIGALRM); }},
+      {"sigqueue", false, [](pid_t pid) { sigqueue(pid, SIGALRM, sigval{}); }},
+      {"kill -ALRM with SIGALRM blocked", true, [](pid_t pid) { kill(pid, SIGALRM); }},
+  };
+  std::vector<std::unique_ptr<Peer>> peers;
+  std::vector<Process> programs;
+  std::vector<std::string> errs;
+  for (const Case& c : cases) {
+    peers.push_back(std::make_unique<Peer>());
+    errs.push_back(TempFile("deadline"));
+    // posix_spawn hands the starting thread's mask on to the child.
+    sigset_t alarmOnly, old;
+    sigemptyset(&alarmOnly);
+    sigaddset(&alarmOnly, SIGALRM);
+    pthread_sigmask(c.blocked ? SIG_BLOCK : SIG_UNBLOCK, &alarmOnly, &old);
+    programs.emplace_back(std::vector<std::string>{SMAYLOKHOD_BINARY},
+                          std::vector<std::string>{"DISPLAY=" + peers.back()->name()}, errs.back());
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    ASSERT_TRUE(peers[i]->Connected(5s)) << cases[i].what;
+    if (cases[i].send) cases[i].send(programs[i].pid());
+  }
+  // Well before the deadline, the stray signals have been handled and ignored.
+  std::this_thread::sleep_for(2s);
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    EXPECT_FALSE(programs[i].Wait(0ms)) << cases[i].what << ": " << ReadFile(errs[i]);
+    EXPECT_EQ(ReadFile(errs[i]), "") << cases[i].what;
+  }
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    EXPECT_EQ(programs[i].Wait(20s), 1) << cases[i].what;
+    const std::string err = ReadFile(errs[i]);
+    EXPECT_EQ(err, "smaylokhod: the X display \"" + peers[i]->name() + "\" does not answer (10 s)\n")
+        << cases[i].what;
     std::remove(errs[i].c_str());
   }
 }

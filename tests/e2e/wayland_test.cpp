@@ -165,39 +165,51 @@ TEST(Wayland, WithoutAWaylandSessionNothingOfWaylandIsLoaded) {
 }
 
 TEST(Wayland, UnderWestonLibdecorDrawsTheTitleBarAboveTheClientArea) {
-  Weston weston;
-  std::vector<std::string> env = weston.ClientEnv();
-  Process game({SMAYLOKHOD_BINARY}, env);
-  // The client area is where the screenshot is transparent (see Weston::Grab).
-  struct Box {
-    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
-  } box;
-  Image shot;
-  const bool shown = WaitFor([&] {
-    shot = weston.Grab();
-    box = {};
-    for (int y = 0; y < shot.height; ++y)
-      for (int x = 0; x < shot.width; ++x)
-        if ((shot.at(x, y) >> 24) == 0)
-          box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
-    return box.right - box.left == 562 && box.bottom - box.top == 387;
-  }, 10s);
-  ASSERT_TRUE(shown) << "client area " << box.right - box.left << "x" << box.bottom - box.top;
-  // Right above it, libdecor's title bar: opaque, a dark bar with the light
-  // letters of the title in its middle.
-  int dark = 0, letters = 0, all = 0;
-  for (int y = box.top - 20; y < box.top - 4; ++y) {
-    for (int x = box.left; x < box.right; ++x, ++all) {
-      const std::uint32_t p = shot.at(x, y);
-      ASSERT_EQ(p >> 24, 0xFFu) << x << "," << y;
-      const unsigned red = (p >> 16) & 0xFF;
-      dark += red < 0x50;
-      letters += red > 0x80 && x > box.left + 150 && x < box.right - 150;
+  const std::string log = TempFile("weston-stderr");
+  Process game;
+  {
+    Weston weston;
+    std::vector<std::string> env = weston.ClientEnv();
+    game = Process({SMAYLOKHOD_BINARY}, env, log);
+    // The client area is where the screenshot is transparent (see Weston::Grab).
+    struct Box {
+      int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    } box;
+    Image shot;
+    const bool shown = WaitFor(
+        [&] {
+          shot = weston.Grab();
+          box = {};
+          for (int y = 0; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x)
+              if ((shot.at(x, y) >> 24) == 0)
+                box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                       std::max(box.bottom, y + 1)};
+          return box.right - box.left == 562 && box.bottom - box.top == 387;
+        },
+        10s);
+    ASSERT_TRUE(shown) << "client area " << box.right - box.left << "x" << box.bottom - box.top;
+    // Right above it, libdecor's title bar: opaque, a dark bar with the light
+    // letters of the title in its middle.
+    int dark = 0, letters = 0, all = 0;
+    for (int y = box.top - 20; y < box.top - 4; ++y) {
+      for (int x = box.left; x < box.right; ++x, ++all) {
+        const std::uint32_t p = shot.at(x, y);
+        ASSERT_EQ(p >> 24, 0xFFu) << x << "," << y;
+        const unsigned red = (p >> 16) & 0xFF;
+        dark += red < 0x50;
+        letters += red > 0x80 && x > box.left + 150 && x < box.right - 150;
+      }
     }
+    EXPECT_GT(dark, all * 8 / 10) << "no dark bar above the client area";
+    EXPECT_GT(letters, 100) << "no title in the bar";
+    EXPECT_FALSE(game.Wait(0ms)) << "the game ended";
   }
-  EXPECT_GT(dark, all * 8 / 10) << "no dark bar above the client area";
-  EXPECT_GT(letters, 100) << "no title in the bar";
-  EXPECT_FALSE(game.Wait(0ms)) << "the game ended";
+  // Weston cannot close the window without a seat; its end takes the game
+  // through its own error path, with libdecor's libraries loaded.
+  EXPECT_EQ(game.Wait(10s), 1);
+  EXPECT_EQ(ReadFile(log), "smaylokhod: lost the connection to the Wayland compositor\n");
+  std::remove(log.c_str());
 }
 
 }  // namespace

@@ -181,18 +181,31 @@ Image Weston::Grab() const {
   return img;
 }
 
+namespace {
+
+// The game never starts a process, so a child of the one started is the game
+// that a tracer runs (tests/reliability); otherwise the game is that process.
+pid_t GamePid(pid_t started) {
+  const std::string path =
+      "/proc/" + std::to_string(started) + "/task/" + std::to_string(started) + "/children";
+  pid_t child = 0;
+  return std::ifstream(path) >> child ? child : started;
+}
+
+}  // namespace
+
 Game::Game(Sway& sway, std::vector<std::string> env, const std::string& stderrPath) : sway_(sway) {
   std::vector<std::string> all = sway.ClientEnv();
   all.insert(all.end(), env.begin(), env.end());
   process_ = Process({SMAYLOKHOD_BINARY}, all, stderrPath);
   std::optional<View> v;
-  if (!WaitFor([&] { return (v = sway_.FindView(process_.pid())) && v->width > 0; }, 10s))
+  if (!WaitFor([&] { return (v = sway_.FindView(GamePid(process_.pid()))) && v->width > 0; }, 10s))
     throw std::runtime_error("the game's window did not appear");
   view_ = *v;
 }
 
 void Game::Refresh() {
-  if (auto v = sway_.FindView(process_.pid())) view_ = *v;
+  if (auto v = sway_.FindView(view_.pid)) view_ = *v;
 }
 
 Image Game::Grab() {

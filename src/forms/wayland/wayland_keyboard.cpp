@@ -118,7 +118,8 @@ void WaylandKeyboard::Capabilities(std::uint32_t caps) {
     keyboard_ = wl_seat_get_keyboard(seat_);
     wl_keyboard_add_listener(keyboard_, &KeyboardListener::kKeyboard, this);
     if (!context_) {
-      // The compositor sends a whole keymap: nothing is looked up in files.
+      // The compositor sends a complete keymap: no folder of keymap files, the
+      // user's or the system's, and no name from the environment is needed.
       context_ = xkb_context_new(
           xkb_context_flags(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES));
       if (context_) xkb_context_set_log_fn(context_, QuietXkbLog);

@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,7 +53,11 @@ constexpr unsigned kAnswerSeconds = 10;
 char noAnswerMessage[512];
 std::size_t noAnswerLength = 0;
 
-extern "C" void OnNoAnswer(int) {
+extern "C" void OnNoAnswer(int, siginfo_t* info, void*) {
+  // Only the kernel's own alarm is the deadline; a SIGALRM that another
+  // process sends (kill, sigqueue) is ignored while the deadline runs. No
+  // other process can send a signal that says SI_KERNEL.
+  if (info->si_code != SI_KERNEL) return;
   [[maybe_unused]] const auto written = write(STDERR_FILENO, noAnswerMessage, noAnswerLength);
   _exit(1);
 }
@@ -66,20 +71,32 @@ class AnswerDeadline {
                                 kAnswerSeconds);
     noAnswerLength = n < 0 ? 0 : std::min(std::size_t(n), sizeof noAnswerMessage - 1);
     struct sigaction sa{};
-    sa.sa_handler = OnNoAnswer;
+    sa.sa_sigaction = OnNoAnswer;
+    // Xlib waits in poll, which fails with EINTR and is retried; a stray
+    // signal in the middle of connect or write is restarted.
+    sa.sa_flags = SA_SIGINFO | SA_RESTART;
     sigemptyset(&sa.sa_mask);
-    sigaction(SIGALRM, &sa, &old_);
+    sigaction(SIGALRM, &sa, &oldAction_);
+    // A parent may start us with SIGALRM blocked, and the mask survives
+    // exec: the alarm would then never arrive.
+    sigset_t alarmOnly;
+    sigemptyset(&alarmOnly);
+    sigaddset(&alarmOnly, SIGALRM);
+    pthread_sigmask(SIG_UNBLOCK, &alarmOnly, &oldMask_);
     alarm(kAnswerSeconds);
   }
   ~AnswerDeadline() {
     alarm(0);
-    sigaction(SIGALRM, &old_, nullptr);
+    // The mask first: a SIGALRM the parent meant to hold back stays held.
+    pthread_sigmask(SIG_SETMASK, &oldMask_, nullptr);
+    sigaction(SIGALRM, &oldAction_, nullptr);
   }
   AnswerDeadline(const AnswerDeadline&) = delete;
   AnswerDeadline& operator=(const AnswerDeadline&) = delete;
 
  private:
-  struct sigaction old_{};
+  struct sigaction oldAction_{};
+  sigset_t oldMask_{};
 };
 
 // The modifier bit that NumLock sets; 0 if no key sets one.
