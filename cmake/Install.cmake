@@ -125,9 +125,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Loaded at run time, and only in a Wayland session, so shlibdeps cannot see them.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libwayland-client0 (>= 1.20), libxkbcommon0 (>= 0.5), libdecor-0-0 (>= 0.1), \
-libdecor-0-plugin-1-cairo | libdecor-0-plugin-1")
+# Loaded at run time, each only by the backend that uses it, so shlibdeps cannot see them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6 (>= 2:1.7), libwayland-client0 (>= 1.20), libwayland-cursor0 (>= 1.20), \
+libxkbcommon0 (>= 0.5), libdecor-0-0 (>= 0.1), libdecor-0-plugin-1-cairo | libdecor-0-plugin-1")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 # Installed-Size as dpkg counts it, not as the staging file system does.

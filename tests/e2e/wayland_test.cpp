@@ -129,6 +129,21 @@ TEST(Wayland, BesideADenserOutputTheWindowIsLaidOutForTheOneItIsShownOn) {
   EXPECT_TRUE(g.FaceAt(236, 120));
 }
 
+TEST(Wayland, AWaylandRunLoadsNothingOfX11) {
+  Sway sway;
+  const std::string log = TempFile("x11-loads");
+  Game g(sway, {"LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + log});
+  const pid_t pid = g.process().pid();
+  ASSERT_TRUE(g.FaceAt(232, 120));
+  const std::string name = log + "." + std::to_string(pid);
+  const std::string loads = ReadFile(name);
+  std::remove(name.c_str());
+  std::remove(log.c_str());
+  EXPECT_NE(loads.find("libwayland-client"), std::string::npos);
+  EXPECT_EQ(loads.find("libX11"), std::string::npos);
+  EXPECT_EQ(loads.find("libxcb"), std::string::npos);
+}
+
 TEST(Wayland, WithoutAWaylandSessionNothingOfWaylandIsLoaded) {
   // No X server either: the run ends at once, and the dynamic loader's log
   // tells what it loaded on the way.

@@ -27,10 +27,11 @@ grep -q "<release version=\"${version%-*}\"" "$src/packaging/"*.metainfo.xml ||
   fail "the AppStream metadata has no release ${version%-*}"
 [[ $(field Section) == games ]] || fail "Section is '$(field Section)'"
 [[ -n $(field Maintainer) && -n $(field Description) ]] || fail "no Maintainer or Description"
-# shlibdeps found the libraries the program links against; no font library:
+# shlibdeps found the libraries the program links against, and the ones it
+# loads are named by hand; no font library:
 # the program carries the metrics of the one font it needs.
 depends=$(field Depends | tr ',' '\n' | awk '{ print $1 }')
-for lib in libc6 libx11-6 libpng16-16 libjpeg62-turbo libwayland-client0 libxkbcommon0 libdecor-0-0; do
+for lib in libc6 libx11-6 libpng16-16 libjpeg62-turbo libwayland-client0 libwayland-cursor0 libxkbcommon0 libdecor-0-0; do
   grep -qx "$lib" <<<"$depends" || fail "Depends lacks $lib: $(field Depends)"
 done
 for lib in libfontconfig1 libfreetype6; do

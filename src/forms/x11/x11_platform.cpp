@@ -121,6 +121,10 @@ int QuietIOError(Display*) { return 0; }
 }  // namespace
 
 X11Platform::X11Platform() {
+  if (!LoadXlib()) {
+    const char* name = std::getenv("DISPLAY");
+    throw ENoDisplay("cannot open an X display: libX11 is not installed", name ? name : "");
+  }
   const AnswerDeadline deadline;
   dpy_ = XOpenDisplay(nullptr);
   if (!dpy_) {

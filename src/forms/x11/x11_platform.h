@@ -5,13 +5,14 @@
 // Cannot: run on 8-bit or colormapped screens; draw outside the 16-bit
 // coordinate space of the protocol (the forms layer clips every paint to the
 // client area first).
-// Depends on: libX11 with XKB.
+// Depends on: libX11 with XKB, loaded at run time (xlib_api.h), so that a
+// Wayland run maps none of it.
 //
 // The connection is read only when it is readable: between events the program
 // sleeps in poll(). Events are translated and handed to the input layer;
 // paints happen once the queue is drained, so a burst of keys gives one paint.
 #pragma once
-#include <X11/Xlib.h>
+#include "forms/x11/xlib_api.h"
 
 #include <array>
 #include <cstdint>
