@@ -41,8 +41,8 @@ const char kUsage[] =
 
 bool answering = true;  // false after `stop`: the clients are no longer read or written
 
-// A run of configures of two sizes in turn, sent as fast as the client's
-// socket takes them.
+// A run of configures of two sizes in turn, each sent as soon as the client
+// has acknowledged the one before: it may draw each size, if it can.
 struct Storm {
   int left = 0, sent = 0;
   int sizes[4] = {};
@@ -81,14 +81,11 @@ void StormStep() {
     Answer("error no window");
     return;
   }
-  pollfd out = {wl_client_get_fd(fake.client), POLLOUT, 0};
-  if (poll(&out, 1, 0) <= 0) return;
-  for (int i = 0; i < 16 && storm.left > 0; ++i, --storm.left, ++storm.sent) {
-    const int* size = storm.sizes + (storm.sent % 2) * 2;
-    SendConfigure(size[0], size[1]);
-  }
-  wl_client_flush(fake.client);
-  if (storm.left == 0) Answer("ok " + std::to_string(fake.serial));
+  if (storm.sent > 0 && fake.acked != fake.serial) return;
+  const int* size = storm.sizes + (storm.sent % 2) * 2;
+  SendConfigure(size[0], size[1]);
+  ++storm.sent;
+  if (--storm.left == 0) Answer("ok " + std::to_string(fake.serial));
 }
 
 // One command line; false for `quit`.

@@ -36,7 +36,7 @@ const std::string& UsKeymap() {
 
 // `variant`'s bytes and the size announced with them:
 //   us       the keymap and its NUL;
-//   short    a descriptor that holds only the first half of what is announced;
+//   short    a descriptor that holds only about half of what is announced;
 //   nonul    the keymap padded with blanks to whole pages, with no NUL;
 //   invalid  text that is no keymap.
 void SendKeymapTo(wl_resource* keyboard, const std::string& variant) {
@@ -45,7 +45,9 @@ void SendKeymapTo(wl_resource* keyboard, const std::string& variant) {
   if (variant == "us") {
     bytes.push_back('\0');
   } else if (variant == "short") {
-    bytes.resize(bytes.size() / 2);
+    // Cut at a page's end, so that reading on past it faults.
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    bytes.resize(bytes.size() / 2 / page * page);
   } else if (variant == "nonul") {
     const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
     bytes.resize((bytes.size() + page - 1) / page * page, ' ');
