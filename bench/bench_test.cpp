@@ -1,10 +1,13 @@
-// Checks of the measurer's pixel comparison and statistics, and of the two
-// reference programs' behaviour on a private Xvfb.
+// Checks of the measurer's pixel comparison, statistics and /proc readings,
+// and of the two X11 reference programs' behaviour on a private Xvfb.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <functional>
 
+#include "procinfo.h"
 #include "stats.h"
 #include "support/process.h"
 #include "xsession.h"
@@ -113,6 +116,22 @@ TEST(Stats, MedianAndNearestRankPercentile) {
   EXPECT_EQ(s.median, 5);
   EXPECT_EQ(s.min, 1);
   EXPECT_EQ(s.max, 9);
+}
+
+// Every figure read from /proc is there to read: a misspelt field would read as 0.
+TEST(ProcInfo, ReadsItsOwnProcess) {
+  const pid_t self = getpid();
+  long woken = wakeups(self);
+  usleep(1000);  // blocks, so the process is woken once more
+  EXPECT_GT(wakeups(self), woken);
+  Memory m = memory_of(self);
+  EXPECT_GT(m.rss_kib, 0);
+  EXPECT_GE(m.hwm_kib, m.rss_kib);
+  EXPECT_GT(m.pss_kib, 0);
+  EXPECT_LE(m.pss_kib, m.rss_kib);
+  EXPECT_GT(m.private_dirty_kib, 0);
+  EXPECT_LE(m.private_dirty_kib, m.rss_kib);
+  EXPECT_GT(shared_libraries(self), 0);
 }
 
 // The reference programs, each run on one shared private X server.

@@ -1,6 +1,7 @@
 // Measures the game against reference programs on a private Xvfb: start-up,
 // key-to-pixel latency, a key flood, idle cost, memory and size. Programs run
-// in turn (A B C A B C ...) so that drift in the machine hits all of them alike.
+// in turn (A B C A B C ...) so that drift in the machine hits all of them alike;
+// each figure is shown beside the first program's (the floor) and as a ratio to it.
 #include <X11/keysym.h>
 #include <sys/stat.h>
 
@@ -37,10 +38,12 @@ const char* const kRows[] = {
     "flood to final frame, ms",
     "flood damage reports",
     "idle CPU ticks",
-    "idle context switches",
+    "idle wake-ups",
     "idle damage reports",
     "VmRSS after start, KiB",
     "VmHWM after start, KiB",
+    "Pss after start, KiB",
+    "Private_Dirty after start, KiB",
     "VmRSS after a flood, KiB",
     "VmHWM after a flood, KiB",
     "VmRSS growth in a 2nd flood, KiB",
@@ -97,6 +100,8 @@ class Bench {
     Memory m = memory_of(pid);
     p.rows["VmRSS after start, KiB"].push_back(double(m.rss_kib));
     p.rows["VmHWM after start, KiB"].push_back(double(m.hwm_kib));
+    p.rows["Pss after start, KiB"].push_back(double(m.pss_kib));
+    p.rows["Private_Dirty after start, KiB"].push_back(double(m.private_dirty_kib));
     if (round == 0) p.rows["shared libraries mapped"] = {double(shared_libraries(pid))};
 
     s_.focus(win_);
@@ -202,12 +207,12 @@ class Bench {
   void idle(Program& p) {
     s_.settle(50ms, Clock::now() + 2s);
     const pid_t pid = process_.pid();
-    long ticks = cpu_ticks(pid), switches = context_switches(pid), reports = s_.damage_reports();
+    long ticks = cpu_ticks(pid), woken = wakeups(pid), reports = s_.damage_reports();
     auto end = Clock::now() + opt_.idle;
     while (s_.wait_damage(end)) {
     }
     p.rows["idle CPU ticks"].push_back(double(cpu_ticks(pid) - ticks));
-    p.rows["idle context switches"].push_back(double(context_switches(pid) - switches));
+    p.rows["idle wake-ups"].push_back(double(wakeups(pid) - woken));
     p.rows["idle damage reports"].push_back(double(s_.damage_reports() - reports));
   }
 
@@ -250,26 +255,49 @@ std::string number(double v) {
   return buf;
 }
 
-// One line per program and figure: median, min, max and the median's ratio
-// to the first program's.
+// The medians side by side with each program's ratio to the first's (the
+// floor), then each figure's spread over the runs.
 void print_table(const std::vector<Program>& programs) {
-  std::string ratio_head = "x " + programs[0].name;
-  std::printf("\n%-33s %-12s %9s %9s %9s %10s\n", "figure", "program", "median", "min", "max",
-              ratio_head.c_str());
+  auto summary = [](const Program& p, const char* row) -> std::optional<Summary> {
+    auto it = p.rows.find(row);
+    if (it == p.rows.end() || it->second.empty()) return std::nullopt;
+    return summarize(it->second);
+  };
+  auto column = [](const std::string& head) { return std::max<int>(10, int(head.size())); };
+  const std::string& floor = programs[0].name;
+  std::printf("\n%-33s", "median");
+  for (const auto& p : programs) std::printf(" %*s", column(p.name), p.name.c_str());
+  for (std::size_t i = 1; i < programs.size(); ++i) {
+    std::string head = programs[i].name + "/" + floor;
+    std::printf(" %*s", column(head), head.c_str());
+  }
+  std::printf("\n");
   for (const char* row : kRows) {
-    const char* label = row;
-    double base = 0;
-    for (std::size_t i = 0; i < programs.size(); ++i) {
-      auto it = programs[i].rows.find(row);
-      if (it == programs[i].rows.end() || it->second.empty()) continue;
-      Summary s = summarize(it->second);
-      if (i == 0) base = s.median;
-      std::string ratio = base > 0 ? number(s.median / base) : "-";
-      std::printf("%-33s %-12s %9s %9s %9s %10s\n", label, programs[i].name.c_str(),
-                  number(s.median).c_str(), number(s.min).c_str(), number(s.max).c_str(),
-                  ratio.c_str());
-      label = "";
+    std::printf("%-33s", row);
+    auto base = summary(programs[0], row);
+    for (const auto& p : programs) {
+      auto s = summary(p, row);
+      std::printf(" %*s", column(p.name), s ? number(s->median).c_str() : "-");
     }
+    for (std::size_t i = 1; i < programs.size(); ++i) {
+      auto s = summary(programs[i], row);
+      bool ratio = s && base && base->median > 0;
+      std::printf(" %*s", column(programs[i].name + "/" + floor),
+                  ratio ? number(s->median / base->median).c_str() : "-");
+    }
+    std::printf("\n");
+  }
+  std::printf("\n%-33s", "min .. max");
+  for (const auto& p : programs) std::printf(" %21s", p.name.c_str());
+  std::printf("\n");
+  for (const char* row : kRows) {
+    std::printf("%-33s", row);
+    for (const auto& p : programs) {
+      auto s = summary(p, row);
+      std::string spread = s ? number(s->min) + " .. " + number(s->max) : "-";
+      std::printf(" %21s", spread.c_str());
+    }
+    std::printf("\n");
   }
 }
 

@@ -1,4 +1,4 @@
-// /proc/PID: memory, CPU ticks, context switches and the libraries mapped.
+// /proc/PID: memory, CPU ticks, wake-ups and the libraries mapped.
 #include "procinfo.h"
 
 #include <dirent.h>
@@ -29,8 +29,9 @@ long status_sum(const std::string& path, std::initializer_list<const char*> keys
 }  // namespace
 
 Memory memory_of(pid_t pid) {
-  std::string path = proc(pid, "status");
-  return {status_sum(path, {"VmRSS:"}), status_sum(path, {"VmHWM:"})};
+  std::string status = proc(pid, "status"), rollup = proc(pid, "smaps_rollup");
+  return {status_sum(status, {"VmRSS:"}), status_sum(status, {"VmHWM:"}), status_sum(rollup, {"Pss:"}),
+          status_sum(rollup, {"Private_Dirty:"})};
 }
 
 long cpu_ticks(pid_t pid) {
@@ -46,14 +47,13 @@ long cpu_ticks(pid_t pid) {
   return utime + stime;
 }
 
-long context_switches(pid_t pid) {
+long wakeups(pid_t pid) {
   long sum = 0;
   DIR* dir = opendir(proc(pid, "task").c_str());
   if (!dir) return 0;
   while (dirent* d = readdir(dir))
     if (d->d_name[0] != '.')
-      sum += status_sum(proc(pid, "task/") + d->d_name + "/status",
-                        {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"});
+      sum += status_sum(proc(pid, "task/") + d->d_name + "/status", {"voluntary_ctxt_switches:"});
   closedir(dir);
   return sum;
 }

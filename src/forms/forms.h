@@ -1,9 +1,11 @@
 // TForm, a top-level window with its controls, and TApplication, which owns
 // the forms, the connection to the windowing system and the message loop.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,8 @@ class TForm : public TComponent {
   friend void InputKeyDown(TForm&, Word, TShiftState);
   friend void InputResize(TForm&, int, int);
   friend void InputPaint(TForm&);
+  friend void InputDensity(TForm&, int);
+  friend void ScaleForm(TForm&, TPlatform&, int);
   void InsertControl(TControl& c) { controls_.push_back(&c); }
   void RemoveControl(TControl& c);
   bool FocusNavigate(Word key, TShiftState shift);
@@ -76,6 +80,13 @@ class TForm : public TComponent {
   TPlatform& Platform() const;
 
   std::vector<TControl*> controls_;
+  // The layout as the description gave it, kept by the first scaling so
+  // that the form can be laid out anew at another density.
+  struct TDesign {
+    int fontHeight, clientWidth, clientHeight;
+    std::vector<std::array<int, 4>> bounds;  // of each control, in order
+  };
+  std::optional<TDesign> design_;
   TRegion invalid_;
   std::vector<std::uint32_t> scratch_;  // one band of composed pixels
   std::unique_ptr<TPlatformWindow> window_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "forms/forms.h"
+#include "forms/scaling.h"
 
 namespace forms {
 
@@ -24,6 +25,12 @@ void InputResize(TForm& form, int clientWidth, int clientHeight) {
   // A paint still pending from before a shrink must not reach outside the
   // smaller client area.
   form.invalid_.Clip({0, 0, form.ClientWidth, form.ClientHeight});
+}
+
+void InputDensity(TForm& form, int pixelsPerInch) {
+  ScaleForm(form, form.Platform(), pixelsPerInch);
+  form.invalid_.Clip({0, 0, form.ClientWidth, form.ClientHeight});
+  form.Invalidate();
 }
 
 void InputCloseRequest(TForm& form) { form.Close(); }

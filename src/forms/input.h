@@ -13,6 +13,10 @@ void InputKeyDown(TForm& form, Word key, TShiftState shift);
 void InputExpose(TForm& form, const TRect& area);
 // The client area changed size.
 void InputResize(TForm& form, int clientWidth, int clientHeight);
+// The window is shown at another density than its layout was made for: the
+// form is laid out again, from its description's layout, at this one, and
+// drawn anew. The backend then takes the new client size from the form.
+void InputDensity(TForm& form, int pixelsPerInch);
 // The user asked to close the window (close box, system menu, Alt+F4).
 void InputCloseRequest(TForm& form);
 // The event queue is drained: paint what is invalid.

@@ -5,7 +5,10 @@
 namespace forms {
 
 bool TKeyRepeat::SetRate(std::int32_t rate, std::int32_t delayMs) {
-  rate_ = std::max(0, rate);
+  // No keyboard repeats faster than this; a compositor asking for more would
+  // only keep the program busy (the player sees a frame per refresh anyway).
+  constexpr std::int32_t kMaxRate = 1000;
+  rate_ = std::clamp(rate, 0, kMaxRate);
   delayMs_ = std::max(0, delayMs);
   // A key held now goes on at its old pace: the new one applies from the
   // next press, unless repeating is now off.

@@ -22,9 +22,24 @@ TBounds ScaleBounds(const TBounds& b, int m, int d) {
           clamp(std::max<std::int64_t>(0, bottom - top))};
 }
 
-void ScaleForm(TForm& form, TPlatform& platform) {
+void ScaleForm(TForm& form, TPlatform& platform) { ScaleForm(form, platform, platform.ScreenPixelsPerInch()); }
+
+void ScaleForm(TForm& form, TPlatform& platform, int ppi) {
   if (!form.Scaled || form.TextHeight <= 0) return;
-  const int ppi = platform.ScreenPixelsPerInch();
+  if (!form.design_) {
+    TForm::TDesign design{form.Font.Height, form.ClientWidth, form.ClientHeight, {}};
+    for (TControl* c : form.Controls()) design.bounds.push_back({c->Left(), c->Top(), c->Width(), c->Height()});
+    form.design_ = std::move(design);
+  } else {
+    const TForm::TDesign& design = *form.design_;
+    form.Font.Height = design.fontHeight;
+    form.ClientWidth = design.clientWidth;
+    form.ClientHeight = design.clientHeight;
+    for (std::size_t i = 0; i < form.Controls().size() && i < design.bounds.size(); ++i) {
+      const auto& b = design.bounds[i];
+      form.Controls()[i]->SetBounds(b[0], b[1], b[2], b[3]);
+    }
+  }
   form.Font.Height = ScaleFontHeight(form.Font.Height, ppi, form.PixelsPerInch);
   const int pixelHeight = form.Font.Height < 0 ? -form.Font.Height : form.Font.Height;
   const int m = platform.FontTextHeight({form.Font.Name, pixelHeight});

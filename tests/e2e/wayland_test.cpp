@@ -116,25 +116,51 @@ TEST(Wayland, AtScaleTwoTheLayoutIsThatOf192PixelsPerInch) {
   EXPECT_TRUE(g.FaceAt(486, 249, 118));
 }
 
+TEST(Wayland, BesideADenserOutputTheWindowIsLaidOutForTheOneItIsShownOn) {
+  // A scale-1 output where the window opens, and a scale-2 one beside it:
+  // the layout is that of 96 ppi, the picture sharp, whatever the densest is.
+  Sway sway(1, 1280, 1024, 2);
+  Game g(sway);
+  ASSERT_TRUE(g.FaceAt(232, 120));
+  g.Refresh();
+  EXPECT_EQ(g.view().width, 562);
+  EXPECT_EQ(g.view().height, 387);
+  sway.Type({"-k", "Right"});
+  EXPECT_TRUE(g.FaceAt(236, 120));
+}
+
 TEST(Wayland, WithoutAWaylandSessionNothingOfWaylandIsLoaded) {
   // No X server either: the run ends at once, and the dynamic loader's log
   // tells what it loaded on the way.
   struct Case {
     const char* waylandDisplay;
     bool loads;
+    const char* message;
   };
-  for (const Case c : {Case{"", false}, Case{"smaylokhod-no-such-compositor", true}}) {
-    const std::string log = TempFile("wayland-loads");
-    Process p({SMAYLOKHOD_BINARY}, {std::string("WAYLAND_DISPLAY=") + c.waylandDisplay, "WAYLAND_SOCKET=",
-                                    "DISPLAY=", "LD_DEBUG=files"},
-              log);
+  const Case cases[] = {
+      {"", false, "smaylokhod: cannot open the X display \"\" (is DISPLAY set?)\n"},
+      // A compositor that is not there is passed over for X11; with no X
+      // display either, the one line names both.
+      {"/nonexistent/smaylokhod-no-such-compositor", true,
+       "smaylokhod: cannot use Wayland (no compositor at \"/nonexistent/smaylokhod-no-such-compositor\": No such "
+       "file or directory) nor open the X display \"\"\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string log = TempFile("wayland-loads"), err = TempFile("wayland-err");
+    Process p({SMAYLOKHOD_BINARY},
+              {std::string("WAYLAND_DISPLAY=") + c.waylandDisplay, "WAYLAND_SOCKET=", "DISPLAY=",
+               "LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + log},
+              err);
+    const pid_t pid = p.pid();
     EXPECT_EQ(p.Wait(10s), 1);
-    const std::string text = ReadFile(log);
-    std::remove(log.c_str());
-    EXPECT_EQ(text.find("libwayland-client") != std::string::npos, c.loads) << c.waylandDisplay;
-    // A compositor that is not there is passed over in silence, for X11.
-    EXPECT_NE(text.find("smaylokhod: cannot open the X display"), std::string::npos) << c.waylandDisplay;
-    EXPECT_EQ(text.find("Wayland"), std::string::npos) << c.waylandDisplay;
+    std::string loads;
+    for (const std::string& name : {log, log + "." + std::to_string(pid)}) {
+      loads += ReadFile(name);
+      std::remove(name.c_str());
+    }
+    EXPECT_EQ(loads.find("libwayland-client") != std::string::npos, c.loads) << c.waylandDisplay;
+    EXPECT_EQ(ReadFile(err), c.message);
+    std::remove(err.c_str());
   }
 }
 

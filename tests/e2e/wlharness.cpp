@@ -13,16 +13,21 @@
 
 namespace wl {
 
-Sway::Sway(int scale, int width, int height) : scale_(scale) {
+Sway::Sway(int scale, int width, int height, int secondScale) : scale_(scale), twoOutputs_(secondScale > 0) {
   std::string dir = testing::TempDir() + "smaylokhod-sway-XXXXXX";
   if (!mkdtemp(dir.data())) throw std::runtime_error("mkdtemp");
   dir_ = dir;
   const std::string config = dir_ + "/config";
-  std::ofstream(config) << "xwayland disable\n"
-                        << "output HEADLESS-1 resolution " << width << "x" << height << " scale " << scale << "\n"
-                        << "for_window [app_id=\".*\"] floating enable\n"
-                        << "input type:keyboard repeat_delay 300\n"
-                        << "input type:keyboard repeat_rate 20\n";
+  std::ofstream out(config);
+  out << "xwayland disable\n"
+      << "output HEADLESS-1 resolution " << width << "x" << height << " position 0 0 scale " << scale << "\n";
+  if (twoOutputs_)
+    out << "output HEADLESS-2 resolution " << width << "x" << height << " position " << width / scale
+        << " 0 scale " << secondScale << "\n";
+  out << "for_window [app_id=\".*\"] floating enable\n"
+      << "input type:keyboard repeat_delay 300\n"
+      << "input type:keyboard repeat_rate 20\n";
+  out.close();
   std::vector<std::string> argv = {"sway", "-c", config};
   // sway refuses to run as root: then it runs as nobody, in a folder of its
   // own; root's clients can still reach its socket.
@@ -33,7 +38,8 @@ Sway::Sway(int scale, int width, int height) : scale_(scale) {
   }
   sway_ = Process(argv,
                   {"XDG_RUNTIME_DIR=" + dir_, "HOME=" + dir_, "WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1",
-                   "WLR_RENDERER=pixman", "WAYLAND_DISPLAY", "DISPLAY", "SWAYSOCK"},
+                   "WLR_RENDERER=pixman", std::string("WLR_HEADLESS_OUTPUTS=") + (twoOutputs_ ? "2" : "1"),
+                   "WAYLAND_DISPLAY", "DISPLAY", "SWAYSOCK"},
                   dir_ + "/sway.log");
   const bool up = WaitFor([&] {
     for (const auto& e : std::filesystem::directory_iterator(dir_)) {
@@ -97,7 +103,8 @@ std::optional<View> Sway::FindView(pid_t pid) const {
 
 Image Sway::Grab() const {
   // A binary PPM: "P6\n<w> <h>\n255\n", then RGB bytes.
-  const std::string ppm = Output({"grim", "-t", "ppm", "-"}, ClientEnv());
+  // The first output alone, at its own scale.
+  const std::string ppm = Output({"grim", "-o", "HEADLESS-1", "-t", "ppm", "-"}, ClientEnv());
   std::istringstream in(ppm);
   std::string magic;
   int w = 0, h = 0, max = 0;

@@ -38,8 +38,9 @@ struct View {
 
 class Sway {
  public:
-  // One headless output of `width` x `height` pixels at `scale`.
-  explicit Sway(int scale = 1, int width = 1280, int height = 1024);
+  // One headless output of `width` x `height` pixels at `scale`, where new
+  // windows open; with `secondScale`, another as large to its right at that scale.
+  explicit Sway(int scale = 1, int width = 1280, int height = 1024, int secondScale = 0);
   ~Sway();
   int scale() const { return scale_; }
   // What a client needs to connect; DISPLAY empty, so no X11 fallback hides a failure.
@@ -54,6 +55,7 @@ class Sway {
 
  private:
   int scale_;
+  bool twoOutputs_;
   std::string dir_, display_, ipc_;
   Process sway_;
 };

@@ -24,7 +24,8 @@ TEST(KeyRepeat, TheTimerFollowsTheSystemsRateAndDelay) {
       {-5, 600, {}},
       {30, 0, {1, 33'333'333}},                // at once: a zero delay would disarm the timer
       {30, -1, {1, 33'333'333}},
-      {2'000'000'000, 1, {kMs, 1}},            // never an interval of 0
+      {1'000'000, 0, {1, kMs}},                // at most a thousand a second
+      {2'000'000'000, 1, {kMs, kMs}},
   };
   for (const Case& c : cases) {
     TKeyRepeat r;

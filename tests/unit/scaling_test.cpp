@@ -7,6 +7,7 @@
 #include "forms/description.h"
 #include "forms/linux/fontmetrics.h"
 #include "forms/jpeg.h"
+#include "forms/input.h"
 #include "game_fixture.h"
 
 using namespace forms;
@@ -83,6 +84,32 @@ TEST(Scaling, TahomasOwnMetricsGiveTheLayoutAtEachDensity) {
     EXPECT_EQ(g.sprite().BoundsRect(), c.sprite) << c.ppi << " ppi";
   }
   EXPECT_EQ(CarriedTextHeight({"TAHOMA", 11}), 13);  // names match as the desktop matches them
+}
+
+TEST(Scaling, LaidOutAgainAtAnotherDensityTheFormGetsThatDensitysLayoutExactly) {
+  struct Case {
+    int from, to, width, height;
+    TRect sprite;
+  };
+  const Case cases[] = {
+      {192, 96, 562, 387, {232, 120, 289, 177}},    // a 2x guess, shown on a 1x screen
+      {192, 120, 735, 506, {303, 157, 378, 231}},   // a fractional 1.25
+      {96, 144, 908, 625, {375, 194, 467, 286}},
+      {120, 192, 1167, 804, {482, 249, 600, 368}},
+  };
+  for (const Case& c : cases) {
+    Game g({.ppi = c.from});
+    const int width = g.form->ClientWidth;
+    const TRect sprite = g.sprite().BoundsRect();
+    InputDensity(*g.form, c.to);
+    EXPECT_EQ(g.form->ClientWidth, c.width) << c.from << " -> " << c.to;
+    EXPECT_EQ(g.form->ClientHeight, c.height) << c.from << " -> " << c.to;
+    EXPECT_EQ(g.sprite().BoundsRect(), c.sprite) << c.from << " -> " << c.to;
+    EXPECT_EQ(g.form->InvalidRegion().Bounds(), (TRect{0, 0, c.width, c.height})) << "all of it drawn anew";
+    InputDensity(*g.form, c.from);  // and back, from the description's layout, not this one
+    EXPECT_EQ(g.form->ClientWidth, width);
+    EXPECT_EQ(g.sprite().BoundsRect(), sprite);
+  }
 }
 
 TEST(Scaling, AFontHeightOfZeroScalesNothing) {

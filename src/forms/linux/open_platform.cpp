@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
+
+#include "forms/errors.h"
 
 #include "forms/wayland/wayland_platform.h"
 #include "forms/x11/x11_platform.h"
@@ -25,8 +28,16 @@ void FillClosedStandardDescriptors() {
 
 std::unique_ptr<TPlatform> OpenPlatform() {
   FillClosedStandardDescriptors();
-  if (auto wayland = wayland::WaylandPlatform::Open()) return wayland;
-  return std::make_unique<x11::X11Platform>();
+  std::string whyNotWayland;
+  if (auto wayland = wayland::WaylandPlatform::Open(whyNotWayland)) return wayland;
+  // A Wayland session that cannot be used is passed over for X11 in silence;
+  // if X11 fails too, the one message says what both were.
+  try {
+    return std::make_unique<x11::X11Platform>();
+  } catch (const x11::ENoDisplay& e) {
+    if (whyNotWayland.empty()) throw;
+    throw EPlatformError("cannot use Wayland (" + whyNotWayland + ") nor open the X display \"" + e.name + "\"");
+  }
 }
 
 }  // namespace forms

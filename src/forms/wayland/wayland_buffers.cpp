@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -20,13 +21,11 @@ constexpr std::size_t kMaxBuffers = 3;
 }  // namespace
 
 struct TBufferChain::Buffer {
-  TBufferChain* chain = nullptr;
   wl_buffer* buffer = nullptr;
   std::uint32_t* pixels = nullptr;
   std::size_t bytes = 0;
-  int width = 0, height = 0;
-  bool busy = false;             // held by the compositor until it releases it
-  std::vector<TRect> missed;     // drawn into other buffers since this one was shown
+  bool busy = false;          // held by the compositor until it releases it
+  std::vector<TRect> missed;  // drawn into other buffers since this one was shown
 };
 
 TBufferChain::~TBufferChain() {
@@ -41,9 +40,11 @@ void TBufferChain::Resize(int width, int height) {
   if (width == width_ && height == height_) return;
   width_ = width;
   height_ = height;
-  front_ = nullptr;  // nothing of the old size carries over: the form repaints it all
-  for (Buffer* b : std::vector<Buffer*>(buffers_))
-    if (!b->busy) Drop(b);
+  front_ = back_ = nullptr;  // nothing of the old size carries over: the form repaints it all
+  // A buffer of another size is never drawn into again, so it goes now, even
+  // one the compositor still shows: destroying it leaves the surface's
+  // content alone, and a compositor that never lets go cannot pile them up.
+  for (Buffer* b : std::vector<Buffer*>(buffers_)) Drop(b);
 }
 
 void TBufferChain::Drop(Buffer* b) {
@@ -53,25 +54,21 @@ void TBufferChain::Drop(Buffer* b) {
   delete b;
 }
 
-void TBufferChain::Released(void* data, wl_buffer*) {
-  auto* b = static_cast<Buffer*>(data);
-  b->busy = false;
-  if (b->width != b->chain->width_ || b->height != b->chain->height_) b->chain->Drop(b);
-}
+void TBufferChain::Released(void* data, wl_buffer*) { static_cast<Buffer*>(data)->busy = false; }
 
 bool TBufferChain::Ready() const {
-  std::size_t current = 0;
-  for (const Buffer* b : buffers_) {
-    if (b->width != width_ || b->height != height_) continue;
+  for (const Buffer* b : buffers_)
     if (!b->busy) return true;
-    ++current;
-  }
-  return current < kMaxBuffers;
+  return buffers_.size() < kMaxBuffers;
 }
 
 TBufferChain::Buffer* TBufferChain::Make() {
   static const wl_buffer_listener listener = {Released};
   const std::size_t stride = std::size_t(width_) * 4, bytes = stride * std::size_t(height_);
+  // wl_shm takes a pool's size as an int32.
+  if (width_ <= 0 || height_ <= 0 || bytes > std::size_t(INT32_MAX))
+    throw EPlatformError("cannot make a window buffer of " + std::to_string(width_) + " x " +
+                         std::to_string(height_) + " pixels");
   const int fd = memfd_create("smaylokhod-buffer", MFD_CLOEXEC);
   if (fd < 0) throw EPlatformError(std::string("cannot make a window buffer: ") + std::strerror(errno));
   int result = 0;
@@ -85,14 +82,11 @@ TBufferChain::Buffer* TBufferChain::Make() {
   }
   wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, std::int32_t(bytes));
   auto* b = new Buffer;
-  b->chain = this;
   b->buffer = wl_shm_pool_create_buffer(pool, 0, width_, height_, std::int32_t(stride), WL_SHM_FORMAT_XRGB8888);
   wl_shm_pool_destroy(pool);  // the buffer keeps what it needs of the pool
   close(fd);
   b->pixels = static_cast<std::uint32_t*>(memory);
   b->bytes = bytes;
-  b->width = width_;
-  b->height = height_;
   // Nothing shown yet in a new buffer: it must get all of the front one.
   if (front_) b->missed.push_back({0, 0, width_, height_});
   wl_buffer_add_listener(b->buffer, &listener, b);
@@ -103,14 +97,17 @@ TBufferChain::Buffer* TBufferChain::Make() {
 std::uint32_t* TBufferChain::Begin() {
   if (back_) return back_->pixels;
   for (Buffer* b : buffers_)
-    if (!b->busy && b->width == width_ && b->height == height_ && b != front_) back_ = b;
+    if (!b->busy && b != front_) back_ = b;
   if (!back_ && front_ && !front_->busy) back_ = front_;  // the compositor let go of it already
   if (!back_) back_ = Make();
   if (front_ && back_ != front_) {
-    for (const TRect& r : back_->missed)
+    const TRect all{0, 0, width_, height_};
+    for (const TRect& missed : back_->missed) {
+      const TRect r = Intersect(missed, all);
       for (std::int64_t y = r.Top; y < r.Bottom; ++y)
         std::memcpy(back_->pixels + y * width_ + r.Left, front_->pixels + y * width_ + r.Left,
                     std::size_t(r.Width()) * 4);
+    }
   }
   back_->missed.clear();
   return back_->pixels;

@@ -2,10 +2,15 @@
 // xkbcommon, keysyms to virtual-key codes through the shared table, and the
 // repeat of a held key, which Wayland leaves to the client.
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <string>
 
 #include "forms/input.h"
 #include "forms/linux/keysyms.h"
@@ -21,6 +26,29 @@ constexpr std::uint32_t kEvdevToXkb = 8;
 // Repeats handed on at one wake-up at most, should the program have been
 // stopped for long while a key was held.
 constexpr std::uint64_t kMaxRepeatsAtOnce = 64;
+// Far more than any layout's keymap takes.
+constexpr std::size_t kMaxKeymapBytes = std::size_t(16) << 20;
+
+// The keymap's text: what the compositor announced, but never more than the
+// file holds (touching a mapping past the end of its file is SIGBUS) nor past
+// its first NUL; its own copy, so the parser always finds the end.
+std::string ReadKeymapText(int fd, std::uint32_t size) {
+  struct stat file {};
+  if (fstat(fd, &file) != 0 || file.st_size <= 0) return {};
+  const std::size_t length =
+      std::min({std::size_t(size), std::size_t(std::uint64_t(file.st_size)), kMaxKeymapBytes});
+  if (length == 0) return {};
+  void* map = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (map == MAP_FAILED) return {};
+  const char* text = static_cast<const char*>(map);
+  std::string copy(text, strnlen(text, length));
+  munmap(map, length);
+  return copy;
+}
+
+// The library's own complaints about a keymap go nowhere: a keymap that does
+// not compile leaves the one there was, which is all a player could notice.
+void QuietXkbLog(xkb_context*, xkb_log_level, const char*, va_list) {}
 }  // namespace
 
 struct KeyboardListener {
@@ -77,12 +105,24 @@ void WaylandKeyboard::SetSeat(wl_seat* seat) {
   wl_seat_add_listener(seat_, &KeyboardListener::kSeat, this);
 }
 
+void WaylandKeyboard::Forget(const WaylandWindow* window) {
+  if (focus_ != window) return;
+  focus_ = nullptr;
+  if (repeat_.Stop()) ApplyRepeat();
+}
+
 void WaylandKeyboard::Capabilities(std::uint32_t caps) {
+  platform_.pointer_.SetPointer((caps & WL_SEAT_CAPABILITY_POINTER) != 0, seat_);
   const bool has = (caps & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
   if (has && !keyboard_) {
     keyboard_ = wl_seat_get_keyboard(seat_);
     wl_keyboard_add_listener(keyboard_, &KeyboardListener::kKeyboard, this);
-    if (!context_) context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    if (!context_) {
+      // The compositor sends a whole keymap: nothing is looked up in files.
+      context_ = xkb_context_new(
+          xkb_context_flags(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES));
+      if (context_) xkb_context_set_log_fn(context_, QuietXkbLog);
+    }
     if (timerFd_ < 0) timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
   } else if (!has && keyboard_) {
     if (wl_keyboard_get_version(keyboard_) >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
@@ -101,14 +141,11 @@ void WaylandKeyboard::Capabilities(std::uint32_t caps) {
 
 void WaylandKeyboard::Keymap(std::uint32_t format, int fd, std::uint32_t size) {
   xkb_keymap* keymap = nullptr;
-  if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && context_ && size > 0) {
-    void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (text != MAP_FAILED) {
-      // The text ends with a NUL inside `size`.
-      keymap = xkb_keymap_new_from_string(context_, static_cast<const char*>(text), XKB_KEYMAP_FORMAT_TEXT_V1,
+  if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && context_) {
+    const std::string text = ReadKeymapText(fd, size);
+    if (!text.empty())
+      keymap = xkb_keymap_new_from_string(context_, text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,
                                           XKB_KEYMAP_COMPILE_NO_FLAGS);
-      munmap(text, size);
-    }
   }
   close(fd);
   xkb_state* state = keymap ? xkb_state_new(keymap) : nullptr;

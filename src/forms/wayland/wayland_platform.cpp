@@ -2,10 +2,12 @@
 #include "forms/wayland/wayland_platform.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -22,9 +24,58 @@ namespace forms::wayland {
 namespace {
 WaylandPlatform* decorOwner = nullptr;  // libdecor's error callback carries no data
 
+// The compositor gets this long to accept, answer the first roundtrips and
+// send the first configure, as the X server does.
+constexpr std::chrono::seconds kAnswerTime{10};
+
 bool Set(const char* name) {
   const char* value = std::getenv(name);
   return value && *value;
+}
+
+// libwayland's own lines on stderr ("error marshalling...", a protocol
+// error's text) would stand beside the program's one line about the same
+// failure, or appear when the program then runs on X11: they go nowhere.
+void QuietWaylandLog(const char*, va_list) {}
+
+// The connection the environment names, as a message names it, or why it
+// cannot be one; the checks libwayland would make, without its side effects:
+// it takes over (and on failure closes) whatever descriptor WAYLAND_SOCKET
+// names, and descriptors 0-2 are the program's standard streams.
+bool FindConnection(std::string& where, std::string& whyNot) {
+  const char* socket = std::getenv("WAYLAND_SOCKET");
+  if (socket && !*socket) {
+    unsetenv("WAYLAND_SOCKET");  // empty is unset here; libwayland would read it as descriptor 0
+    socket = nullptr;
+  }
+  if (socket) {
+    const std::string named = std::string("WAYLAND_SOCKET=") + socket;
+    char* end = nullptr;
+    errno = 0;
+    const long fd = std::strtol(socket, &end, 10);
+    struct stat file {};
+    if (*end || errno || fd < 0 || fd > INT32_MAX) {
+      whyNot = named + " is not a descriptor";
+    } else if (fd <= 2) {
+      whyNot = named + " is a standard descriptor";
+    } else if (fstat(int(fd), &file) != 0 || !S_ISSOCK(file.st_mode)) {
+      whyNot = named + " is not a socket";
+    } else {
+      where = "on descriptor " + std::to_string(fd);
+      return true;
+    }
+    return false;
+  }
+  const std::string name = std::getenv("WAYLAND_DISPLAY");
+  if (name[0] == '/') {
+    where = "at \"" + name + "\"";
+  } else if (!Set("XDG_RUNTIME_DIR")) {
+    whyNot = "XDG_RUNTIME_DIR is not set";
+    return false;
+  } else {
+    where = "at \"" + std::string(std::getenv("XDG_RUNTIME_DIR")) + "/" + name + "\"";
+  }
+  return true;
 }
 }  // namespace
 
@@ -45,12 +96,18 @@ struct RegistryListener {
   static void OutputMode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
   static void OutputDone(void*, wl_output*) {}
   static void OutputName(void*, wl_output*, const char*) {}
+  static void SyncDone(void* data, wl_callback* callback, std::uint32_t) {
+    auto* p = static_cast<WaylandPlatform*>(data);
+    wl_callback_destroy(callback);
+    p->sync_ = nullptr;
+  }
   static void DecorError(::libdecor*, libdecor_error, const char* message) {
     if (decorOwner) decorOwner->Fail(std::string("the window decorations failed: ") + (message ? message : ""));
   }
 
   static constexpr wl_registry_listener kRegistry = {Global, GlobalRemove};
   static constexpr xdg_wm_base_listener kWmBase = {Ping};
+  static constexpr wl_callback_listener kSync = {SyncDone};
   static constexpr wl_output_listener kOutput = {OutputGeometry, OutputMode, OutputDone, OutputScale,
                                                  OutputName, OutputName};
   static inline libdecor_interface kDecor = [] {
@@ -60,26 +117,60 @@ struct RegistryListener {
   }();
 };
 
-std::unique_ptr<WaylandPlatform> WaylandPlatform::Open() {
-  // The session's compositor is named by these, as libwayland reads them;
-  // without either the program does not even load the libraries.
+std::unique_ptr<WaylandPlatform> WaylandPlatform::Open(std::string& whyNot) {
+  // Without either the program does not even load the libraries.
   if (!Set("WAYLAND_DISPLAY") && !Set("WAYLAND_SOCKET")) return nullptr;
-  if (!LoadClientLibraries()) return nullptr;
+  std::string where;
+  if (!FindConnection(where, whyNot)) return nullptr;
+  if (!LoadClientLibraries()) {
+    whyNot = "libwayland-client or libxkbcommon is not installed";
+    return nullptr;
+  }
+  wl_log_set_handler_client(QuietWaylandLog);
+  const Clock::time_point answerBy = Clock::now() + kAnswerTime;
+  errno = 0;
   wl_display* display = wl_display_connect(nullptr);
-  if (!display) return nullptr;
-  std::unique_ptr<WaylandPlatform> p(new WaylandPlatform(display));
-  if (!p->Connect()) return nullptr;
+  if (!display) {
+    const int error = errno;
+    whyNot = (error == ENOENT || error == ECONNREFUSED ? "no compositor " : "cannot connect to the compositor ") +
+             where + (error ? std::string(": ") + std::strerror(error) : "");
+    return nullptr;
+  }
+  std::unique_ptr<WaylandPlatform> p(new WaylandPlatform(display, where, answerBy));
+  whyNot = p->Connect();
+  if (!whyNot.empty()) return nullptr;
   return p;
 }
 
-bool WaylandPlatform::Connect() {
+std::string WaylandPlatform::Connect() {
   registry_ = wl_display_get_registry(display_);
   wl_registry_add_listener(registry_, &RegistryListener::kRegistry, this);
   // The globals, then what they tell on binding: outputs' scales, the seat.
-  if (wl_display_roundtrip(display_) < 0 || !compositor_ || !shm_ || !wmBase_) return false;
-  if (wl_display_roundtrip(display_) < 0) return false;
+  Roundtrip();
+  if (!compositor_) return "the compositor " + where_ + " offers no wl_compositor of version 4 or later";
+  if (!shm_) return "the compositor " + where_ + " offers no wl_shm";
+  if (!wmBase_) return "the compositor " + where_ + " offers no xdg_wm_base";
+  Roundtrip();
   for (int s : outputScales_) scale_ = std::max(scale_, s);
-  return true;
+  return {};
+}
+
+void WaylandPlatform::Roundtrip() {
+  sync_ = wl_display_sync(display_);
+  wl_callback_add_listener(sync_, &RegistryListener::kSync, this);
+  while (sync_) {
+    Read(TimeLeft());
+    if (wl_display_dispatch_pending(display_) < 0) Lost();
+  }
+}
+
+int WaylandPlatform::TimeLeft() const {
+  if (!answerBy_) return -1;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*answerBy_ - Clock::now()).count();
+  if (left <= 0)
+    throw EPlatformError("the Wayland compositor " + where_ + " does not answer (" +
+                         std::to_string(kAnswerTime.count()) + " s)");
+  return int(left);
 }
 
 void WaylandPlatform::Global(wl_registry* registry, std::uint32_t name, const char* interface,
@@ -88,7 +179,9 @@ void WaylandPlatform::Global(wl_registry* registry, std::uint32_t name, const ch
     return wl_registry_bind(registry, name, type, std::min(version, wanted));
   };
   const std::string_view id = interface;
-  if (id == wl_compositor_interface.name && !compositor_ && version >= 3) {
+  if (id == wl_subcompositor_interface.name) {
+    hasSubcompositor_ = true;  // never bound here: libdecor binds its own
+  } else if (id == wl_compositor_interface.name && !compositor_ && version >= 4) {  // damage_buffer
     compositor_ = static_cast<wl_compositor*>(bind(&wl_compositor_interface, 4));
   } else if (id == wl_shm_interface.name && !shm_) {
     shm_ = static_cast<wl_shm*>(bind(&wl_shm_interface, 1));  // XRGB8888 is always there
@@ -97,6 +190,10 @@ void WaylandPlatform::Global(wl_registry* registry, std::uint32_t name, const ch
     xdg_wm_base_add_listener(wmBase_, &RegistryListener::kWmBase, this);
   } else if (id == zxdg_decoration_manager_v1_interface.name && !decorations_) {
     decorations_ = static_cast<zxdg_decoration_manager_v1*>(bind(&zxdg_decoration_manager_v1_interface, 1));
+  } else if (id == wp_viewporter_interface.name && !viewporter_) {
+    viewporter_ = static_cast<wp_viewporter*>(bind(&wp_viewporter_interface, 1));
+  } else if (id == wp_fractional_scale_manager_v1_interface.name && !fractionalScales_) {
+    fractionalScales_ = static_cast<wp_fractional_scale_manager_v1*>(bind(&wp_fractional_scale_manager_v1_interface, 1));
   } else if (id == wl_seat_interface.name) {
     keyboard_.SetSeat(static_cast<wl_seat*>(bind(&wl_seat_interface, 5)));
   } else if (id == wl_output_interface.name) {
@@ -108,11 +205,15 @@ void WaylandPlatform::Global(wl_registry* registry, std::uint32_t name, const ch
 }
 
 WaylandPlatform::~WaylandPlatform() {
+  if (sync_) wl_callback_destroy(sync_);
   keyboard_.SetSeat(nullptr);
+  pointer_.Close();
   if (decor_) libdecor_unref(decor_);
   if (decorOwner == this) decorOwner = nullptr;
   for (wl_output* o : outputs_) wl_output_destroy(o);
   if (decorations_) zxdg_decoration_manager_v1_destroy(decorations_);
+  if (viewporter_) wp_viewporter_destroy(viewporter_);
+  if (fractionalScales_) wp_fractional_scale_manager_v1_destroy(fractionalScales_);
   if (wmBase_) xdg_wm_base_destroy(wmBase_);
   if (shm_) wl_shm_destroy(shm_);
   if (compositor_) wl_compositor_destroy(compositor_);
@@ -125,7 +226,9 @@ int WaylandPlatform::FontTextHeight(const TFontSpec& font) { return CarriedTextH
 ::libdecor* WaylandPlatform::Decor() {
   if (!decorTried_) {
     decorTried_ = true;
-    if (LoadDecorLibrary()) {
+    // libdecor draws its frame in subsurfaces; without them its plugins
+    // fail on a null object.
+    if (hasSubcompositor_ && LoadDecorLibrary()) {
       decorOwner = this;
       decor_ = libdecor_new(display_, &RegistryListener::kDecor);
     }
@@ -137,6 +240,12 @@ std::unique_ptr<TPlatformWindow> WaylandPlatform::OpenWindow(TForm& form, const 
   return std::make_unique<WaylandWindow>(*this, form, params);
 }
 
+int WaylandPlatform::OutputScale(wl_output* output) const {
+  for (std::size_t i = 0; i < outputs_.size(); ++i)
+    if (outputs_[i] == output) return outputScales_[i];
+  return scale_;
+}
+
 WaylandWindow* WaylandPlatform::Find(wl_surface* surface) const {
   for (WaylandWindow* w : windows_)
     if (w->surface() == surface) return w;
@@ -144,6 +253,8 @@ WaylandWindow* WaylandPlatform::Find(wl_surface* surface) const {
 }
 
 void WaylandPlatform::Lost() {
+  if (readPrepared_) wl_display_cancel_read(display_);
+  readPrepared_ = false;
   const int error = wl_display_get_error(display_);
   if (error == EPROTO) {
     const wl_interface* type = nullptr;
@@ -152,7 +263,10 @@ void WaylandPlatform::Lost() {
     throw EPlatformError("the Wayland compositor reported protocol error " + std::to_string(code) + " on " +
                          (type ? type->name : "an unknown object"));
   }
-  throw EPlatformError("lost the connection to the Wayland compositor");
+  // A compositor that went away is the usual case; anything else is named.
+  const bool gone = error == 0 || error == EPIPE || error == ECONNRESET;
+  throw EPlatformError(std::string("lost the connection to the Wayland compositor") +
+                       (gone ? "" : std::string(" (") + std::strerror(error) + ")"));
 }
 
 void WaylandPlatform::Flush() {
@@ -172,6 +286,7 @@ int WaylandPlatform::Read(int timeout) {
     if (n < 0) Lost();
     handled += n;
   }
+  readPrepared_ = true;
   Flush();
   if (handled > 0) timeout = 0;
   pollfd fds[2] = {{wl_display_get_fd(display_), short(POLLIN | (writeBlocked_ ? POLLOUT : 0)), 0},
@@ -180,6 +295,7 @@ int WaylandPlatform::Read(int timeout) {
   int ready;
   while ((ready = poll(fds, count, timeout)) < 0 && errno == EINTR) {
   }
+  readPrepared_ = false;
   if (ready > 0 && (fds[0].revents & (POLLIN | POLLERR | POLLHUP))) {
     if (wl_display_read_events(display_) < 0) Lost();
   } else {
@@ -212,13 +328,19 @@ void WaylandPlatform::Pump(bool block) {
     int handled = Read(timeout);
     const int n = wl_display_dispatch_pending(display_);
     if (n < 0) Lost();
-    if (!failure_.empty()) throw EPlatformError(std::exchange(failure_, {}));
     handled += n;
+    // libdecor's plugins may keep work of their own (a toolkit's loop).
+    if (decor_) {
+      const int more = libdecor_dispatch(decor_, 0);
+      if (more < 0) Lost();
+      handled += more;
+    }
+    if (!failure_.empty()) throw EPlatformError(std::exchange(failure_, {}));
     RunPosted();
     PaintReady();
     Flush();
     if (handled > 0 || !block) return;
-    timeout = -1;
+    timeout = TimeLeft();  // until the first configure, the compositor must answer
   }
 }
 

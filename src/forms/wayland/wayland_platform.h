@@ -2,25 +2,32 @@
 // libdecor for the title bar where the compositor draws none.
 //
 // Targets: Wayland compositors with xdg_wm_base, wl_shm (XRGB8888) and
-// wl_compositor 3 or later (sway, weston, GNOME, KDE). Decorations come from
+// wl_compositor 4 or later (sway, weston, GNOME, KDE). Decorations come from
 // the compositor through xdg-decoration where it offers them, elsewhere from
-// libdecor (weston, GNOME).
+// libdecor (weston, GNOME) where the compositor offers wl_subcompositor.
 // Cannot: place its window (the compositor does); show a client area that is
-// not a whole number of logical pixels (at scale 2 it grows to even sizes);
+// not a whole number of logical pixels (at scale 2 it grows to even sizes),
+// nor one of more than 8192 buffer pixels a side; draw its own title bar
+// where neither xdg-decoration nor libdecor can (it says so, once);
 // change its layout when moved to an output of another scale (the layout is
 // made once, at the scale of the densest output).
 // Depends on: libwayland-client, libxkbcommon and libdecor, loaded at run time
-// (wl_api.h), so that an X11 run maps none of them; fontconfig and FreeType
-// for font metrics.
+// (wl_api.h), so that an X11 run maps none of them. None of them prints: the
+// program's own line on stderr says what failed.
 //
+// The compositor must accept, answer and send the first configure within
+// 10 s, as the X server must answer; the connection is never one of the
+// descriptors 0-2.
 // One poll() waits on the connection and on a timerfd that is armed only
 // while a key is held: compositors do not repeat keys, the client does.
 // Events are translated and handed to the input layer; paints happen once
 // the queue is drained and a frame callback says the compositor wants one.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,15 +35,21 @@
 #include "forms/platform.h"
 
 struct wl_display;
+struct wl_callback;
 struct wl_registry;
 struct wl_compositor;
 struct wl_shm;
 struct wl_seat;
 struct wl_output;
 struct wl_keyboard;
+struct wl_pointer;
+struct wl_cursor_theme;
+struct wl_cursor_image;
 struct wl_surface;
 struct xdg_wm_base;
 struct zxdg_decoration_manager_v1;
+struct wp_viewporter;
+struct wp_fractional_scale_manager_v1;
 struct libdecor;
 struct xkb_context;
 struct xkb_keymap;
@@ -56,6 +69,8 @@ class WaylandKeyboard {
   int TimerFd() const { return timerFd_; }
   // The repeat timer fired: one key-down per expiry. The number handed on.
   int OnTimer();
+  // `window` is going: keys no longer go to it.
+  void Forget(const WaylandWindow* window);
 
  private:
   friend struct KeyboardListener;
@@ -76,12 +91,38 @@ class WaylandKeyboard {
   int timerFd_ = -1;
 };
 
+// The seat's pointer: the cursor theme's arrow over the window, nothing more.
+class WaylandPointer {
+ public:
+  explicit WaylandPointer(WaylandPlatform& platform) : platform_(platform) {}
+  // The seat has a pointer, or has no more.
+  void SetPointer(bool has, wl_seat* seat);
+  // Everything goes, while the connection is still there.
+  void Close();
+
+ private:
+  friend struct PointerListener;
+  void Enter(std::uint32_t serial, wl_surface* surface);
+  // The theme's arrow in a surface of its own, once; false if there is none.
+  bool Load();
+
+  WaylandPlatform& platform_;
+  wl_pointer* pointer_ = nullptr;
+  wl_surface* surface_ = nullptr;
+  wl_cursor_theme* theme_ = nullptr;
+  wl_cursor_image* image_ = nullptr;
+  int scale_ = 1;
+  bool tried_ = false;
+};
+
 class WaylandPlatform : public TPlatform {
  public:
   // The compositor of the session, or nullptr where there is none that the
-  // backend can use (no WAYLAND_DISPLAY, libraries missing, no xdg-shell):
-  // the program then runs on X11.
-  static std::unique_ptr<WaylandPlatform> Open();
+  // backend can use: the program then runs on X11. `whyNot` says why where
+  // the environment names a compositor (WAYLAND_DISPLAY, WAYLAND_SOCKET) that
+  // cannot be used, and stays empty where it names none. A compositor that
+  // does not answer within the deadline throws EPlatformError.
+  static std::unique_ptr<WaylandPlatform> Open(std::string& whyNot);
   ~WaylandPlatform() override;
 
   int ScreenPixelsPerInch() override { return 96 * scale_; }
@@ -95,8 +136,18 @@ class WaylandPlatform : public TPlatform {
   wl_shm* shm() const { return shm_; }
   xdg_wm_base* wmBase() const { return wmBase_; }
   zxdg_decoration_manager_v1* decorations() const { return decorations_; }
-  // libdecor's context, made on first use; nullptr where it is not installed.
+  // libdecor's context, made on first use; nullptr where it is not installed
+  // or cannot work here (its frames are subsurfaces).
   ::libdecor* Decor();
+  bool hasSubcompositor() const { return hasSubcompositor_; }
+  wp_viewporter* viewporter() const { return viewporter_; }
+  wp_fractional_scale_manager_v1* fractionalScales() const { return fractionalScales_; }
+  // The compositor tells each surface's scale, in any fraction, and shows
+  // buffers of scale 1 through viewports.
+  bool CanScaleFractionally() const { return viewporter_ && fractionalScales_; }
+  int OutputScale(wl_output* output) const;
+  // A window has had its first configure: the compositor answers.
+  void Answered() { answerBy_.reset(); }
   int scale() const { return scale_; }
   WaylandWindow* Find(wl_surface* surface) const;
   // Runs `event` once the dispatch of the connection's events is back: the
@@ -110,9 +161,17 @@ class WaylandPlatform : public TPlatform {
 
  private:
   friend class WaylandWindow;
+  friend class WaylandKeyboard;
   friend struct RegistryListener;
-  explicit WaylandPlatform(wl_display* display) : display_(display), keyboard_(*this) {}
-  bool Connect();
+  using Clock = std::chrono::steady_clock;
+  WaylandPlatform(wl_display* display, std::string where, Clock::time_point answerBy)
+      : display_(display), where_(std::move(where)), answerBy_(answerBy), pointer_(*this), keyboard_(*this) {}
+  // The globals and what they tell on binding; why not where they do not do.
+  std::string Connect();
+  void Roundtrip();
+  // Milliseconds left for the compositor to answer, -1 for no limit; throws
+  // once none are left.
+  int TimeLeft() const;
   void Global(wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version);
   void Pump(bool block);
   // Reads from the connection and the repeat timer, waiting up to `timeout`
@@ -124,17 +183,25 @@ class WaylandPlatform : public TPlatform {
   [[noreturn]] void Lost();
 
   wl_display* display_;
+  std::string where_;  // the connection, as messages name it
+  std::optional<Clock::time_point> answerBy_;
+  bool readPrepared_ = false;
+  wl_callback* sync_ = nullptr;
+  bool hasSubcompositor_ = false;
   wl_registry* registry_ = nullptr;
   wl_compositor* compositor_ = nullptr;
   wl_shm* shm_ = nullptr;
   xdg_wm_base* wmBase_ = nullptr;
   zxdg_decoration_manager_v1* decorations_ = nullptr;
+  wp_viewporter* viewporter_ = nullptr;
+  wp_fractional_scale_manager_v1* fractionalScales_ = nullptr;
   ::libdecor* decor_ = nullptr;
   bool decorTried_ = false;
   std::vector<wl_output*> outputs_;
   std::vector<int> outputScales_;
   int scale_ = 1;
   bool writeBlocked_ = false;
+  WaylandPointer pointer_;  // before the keyboard, which owns the seat
   WaylandKeyboard keyboard_;
   std::vector<WaylandWindow*> windows_;
   std::vector<std::function<void()>> posted_;

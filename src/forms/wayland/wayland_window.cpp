@@ -2,6 +2,8 @@
 // compositor (xdg-decoration) or by libdecor, painted from shared-memory
 // buffers with one commit per paint.
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "forms/forms.h"
@@ -17,21 +19,31 @@ namespace {
 // groups the window under it.
 constexpr char kAppId[] = "io.github.smaylokhod.Smaylokhod";
 
-// Up to a whole number of logical pixels: a buffer's size must be a multiple
-// of its scale.
-int RoundUp(int pixels, int scale) { return (std::max(1, pixels) + scale - 1) / scale * scale; }
 }  // namespace
 
 struct WindowListener {
   static void SurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial) {
     auto* w = static_cast<WaylandWindow*>(data);
     xdg_surface_ack_configure(surface, serial);
-    w->Configure(w->pendingWidth_, w->pendingHeight_);
+    w->Configure(w->pendingWidth_, w->pendingHeight_, w->pendingFloating_);
   }
-  static void ToplevelConfigure(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height, wl_array*) {
+  static void ToplevelConfigure(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height,
+                                wl_array* states) {
     auto* w = static_cast<WaylandWindow*>(data);
     w->pendingWidth_ = width;
     w->pendingHeight_ = height;
+    w->pendingFloating_ = true;
+    const auto* state = static_cast<const std::uint32_t*>(states->data);
+    for (std::size_t i = 0; i < states->size / sizeof *state; ++i)
+      if (state[i] == XDG_TOPLEVEL_STATE_MAXIMIZED || state[i] == XDG_TOPLEVEL_STATE_FULLSCREEN ||
+          (state[i] >= XDG_TOPLEVEL_STATE_TILED_LEFT && state[i] <= XDG_TOPLEVEL_STATE_TILED_BOTTOM))
+        w->pendingFloating_ = false;
+  }
+  static void DecorationConfigure(void* data, zxdg_toplevel_decoration_v1*, std::uint32_t mode) {
+    auto* w = static_cast<WaylandWindow*>(data);
+    // The compositor may refuse to draw the frame: then the client does.
+    if (mode == ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE)
+      w->platform_.Post([w] { w->UseClientSideDecorations(); });
   }
   static void Close(void* data, xdg_toplevel*) {
     auto* w = static_cast<WaylandWindow*>(data);
@@ -52,10 +64,22 @@ struct WindowListener {
     wl_surface_commit(static_cast<WaylandWindow*>(data)->surface_);
   }
   static void DecorDismissPopup(libdecor_frame*, const char*, void*) {}
+  static void Enter(void* data, wl_surface*, wl_output* output) {
+    auto* w = static_cast<WaylandWindow*>(data);
+    // Where the compositor tells the scale itself, that is the one taken.
+    if (!w->fractional_) w->ShownAt(120 * w->platform_.OutputScale(output));
+  }
+  static void Leave(void*, wl_surface*, wl_output*) {}
+  static void PreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale120) {
+    static_cast<WaylandWindow*>(data)->ShownAt(int(std::clamp<std::uint32_t>(scale120, 120, 16 * 120)));
+  }
 
   static constexpr xdg_surface_listener kSurface = {SurfaceConfigure};
   static constexpr xdg_toplevel_listener kToplevel = {ToplevelConfigure, Close, Bounds, Capabilities};
   static constexpr wl_callback_listener kFrame = {FrameDone};
+  static constexpr zxdg_toplevel_decoration_v1_listener kDecoration = {DecorationConfigure};
+  static constexpr wl_surface_listener kSurfaceEvents = {Enter, Leave};
+  static constexpr wp_fractional_scale_v1_listener kFractional = {PreferredScale};
   static inline libdecor_frame_interface kDecor = [] {
     libdecor_frame_interface i{};  // and its reserved slots empty
     i.configure = DecorConfigure;
@@ -67,46 +91,90 @@ struct WindowListener {
 };
 
 WaylandWindow::WaylandWindow(WaylandPlatform& platform, TForm& form, const TWindowParams& params)
-    : platform_(platform), form_(form), scale_(platform.scale()),
-      width_(RoundUp(std::clamp(params.clientWidth, 1, 32767), scale_)),
-      height_(RoundUp(std::clamp(params.clientHeight, 1, 32767), scale_)), buffers_(platform.shm()) {
+    : platform_(platform), form_(form), scale_{120 * platform.scale(), platform.CanScaleFractionally()},
+      width_(scale_.Fit(params.clientWidth)), height_(scale_.Fit(params.clientHeight)),
+      floatingWidth_(scale_.ToLogical(width_)), floatingHeight_(scale_.ToLogical(height_)),
+      caption_(params.caption), buffers_(platform.shm()) {
   surface_ = wl_compositor_create_surface(platform_.compositor());
-  wl_surface_set_buffer_scale(surface_, scale_);
+  wl_surface_add_listener(surface_, &WindowListener::kSurfaceEvents, this);
+  if (scale_.viewport) {
+    viewport_ = wp_viewporter_get_viewport(platform_.viewporter(), surface_);
+    fractional_ = wp_fractional_scale_manager_v1_get_fractional_scale(platform_.fractionalScales(), surface_);
+    wp_fractional_scale_v1_add_listener(fractional_, &WindowListener::kFractional, this);
+  }
+  bufferScaleSet_ = scale_.BufferScale();
+  wl_surface_set_buffer_scale(surface_, bufferScaleSet_);
   buffers_.Resize(width_, height_);
   // A client area of an odd size cannot be shown at scale 2: it grows by the
   // pixel that makes it whole, and the form learns its real size.
   if (width_ != params.clientWidth || height_ != params.clientHeight) InputResize(form_, width_, height_);
-  if (!platform_.decorations() && platform_.Decor())
-    MakeDecorFrame(params);
-  else
-    MakeToplevel(params);
+  if (!platform_.decorations() && platform_.Decor()) {
+    MakeDecorFrame();
+  } else {
+    MakeToplevel();
+    if (!platform_.decorations()) SayUndecorated();
+  }
   platform_.windows_.push_back(this);
 }
 
-void WaylandWindow::MakeToplevel(const TWindowParams& params) {
+void WaylandWindow::SayUndecorated() {
+  std::fprintf(stderr, "smaylokhod: the compositor draws no window decorations and %s; the window has no title bar\n",
+               platform_.hasSubcompositor() ? "libdecor is not installed" : "offers no way to draw them");
+}
+
+void WaylandWindow::MakeToplevel() {
   xdgSurface_ = xdg_wm_base_get_xdg_surface(platform_.wmBase(), surface_);
   xdg_surface_add_listener(xdgSurface_, &WindowListener::kSurface, this);
   toplevel_ = xdg_surface_get_toplevel(xdgSurface_);
   xdg_toplevel_add_listener(toplevel_, &WindowListener::kToplevel, this);
-  xdg_toplevel_set_title(toplevel_, params.caption.c_str());
+  xdg_toplevel_set_title(toplevel_, caption_.c_str());
   xdg_toplevel_set_app_id(toplevel_, kAppId);
   if (platform_.decorations()) {
     decoration_ = zxdg_decoration_manager_v1_get_toplevel_decoration(platform_.decorations(), toplevel_);
+    zxdg_toplevel_decoration_v1_add_listener(decoration_, &WindowListener::kDecoration, this);
     zxdg_toplevel_decoration_v1_set_mode(decoration_, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
   }
 }
 
-void WaylandWindow::MakeDecorFrame(const TWindowParams& params) {
+void WaylandWindow::MakeDecorFrame() {
   decorFrame_ = libdecor_decorate(platform_.Decor(), surface_, &WindowListener::kDecor, this);
-  libdecor_frame_set_title(decorFrame_, params.caption.c_str());
+  libdecor_frame_set_title(decorFrame_, caption_.c_str());
   libdecor_frame_set_app_id(decorFrame_, kAppId);
+}
+
+void WaylandWindow::UseClientSideDecorations() {
+  if (decorFrame_ || undecorated_) return;
+  if (!platform_.Decor()) {
+    undecorated_ = true;
+    SayUndecorated();
+    return;
+  }
+  // The toplevel goes, and libdecor makes its own on the same surface; a
+  // surface that has a buffer cannot get a new role object, so it is
+  // unmapped first, and waits for libdecor's first configure to be drawn.
+  zxdg_toplevel_decoration_v1_destroy(decoration_);
+  xdg_toplevel_destroy(toplevel_);
+  xdg_surface_destroy(xdgSurface_);
+  decoration_ = nullptr;
+  toplevel_ = nullptr;
+  xdgSurface_ = nullptr;
+  wl_surface_attach(surface_, nullptr, 0, 0);
+  wl_surface_commit(surface_);
+  if (frame_) wl_callback_destroy(frame_);
+  frame_ = nullptr;
+  configured_ = false;
+  MakeDecorFrame();
+  if (shown_) libdecor_frame_map(decorFrame_);
 }
 
 WaylandWindow::~WaylandWindow() {
   std::erase(platform_.windows_, this);
+  platform_.keyboard_.Forget(this);
   if (frame_) wl_callback_destroy(frame_);
   if (decorFrame_) libdecor_frame_unref(decorFrame_);
   if (decoration_) zxdg_toplevel_decoration_v1_destroy(decoration_);
+  if (fractional_) wp_fractional_scale_v1_destroy(fractional_);
+  if (viewport_) wp_viewport_destroy(viewport_);
   if (toplevel_) xdg_toplevel_destroy(toplevel_);
   if (xdgSurface_) xdg_surface_destroy(xdgSurface_);
   wl_surface_destroy(surface_);
@@ -116,17 +184,31 @@ WaylandWindow::~WaylandWindow() {
 void WaylandWindow::Show() {
   // The first commit carries no buffer: the compositor answers with the
   // first configure, and the window is drawn after that.
+  shown_ = true;
   if (decorFrame_)
     libdecor_frame_map(decorFrame_);
   else
     wl_surface_commit(surface_);
 }
 
-void WaylandWindow::Configure(int width, int height) {
+void WaylandWindow::Resolve(int& width, int& height, bool floating) {
+  // A size of 0 leaves it to the client: the floating size, so that leaving
+  // a maximized or tiled state restores it.
+  if (width <= 0 || height <= 0) {
+    width = floatingWidth_;
+    height = floatingHeight_;
+  } else if (floating) {
+    floatingWidth_ = width;
+    floatingHeight_ = height;
+  }
+}
+
+void WaylandWindow::Configure(int width, int height, bool floating) {
   const bool first = !configured_;
   configured_ = true;
-  const int w = width > 0 ? std::min(width * scale_, 32767) : width_;
-  const int h = height > 0 ? std::min(height * scale_, 32767) : height_;
+  platform_.Answered();
+  Resolve(width, height, floating);
+  const int w = scale_.ToBuffer(width), h = scale_.ToBuffer(height);
   if (w != width_ || h != height_) {
     width_ = w;
     height_ = h;
@@ -145,10 +227,32 @@ void WaylandWindow::Configure(int width, int height) {
 void WaylandWindow::DecorConfigure(libdecor_frame* frame, libdecor_configuration* configuration) {
   int width = 0, height = 0;
   if (!libdecor_configuration_get_content_size(configuration, frame, &width, &height)) width = height = 0;
-  libdecor_state* state = libdecor_state_new(width > 0 ? width : width_ / scale_, height > 0 ? height : height_ / scale_);
-  libdecor_frame_commit(frame, state, configuration);
+  const bool floating = libdecor_frame_is_floating(frame);
+  Resolve(width, height, floating);
+  width = scale_.ToLogical(scale_.ToBuffer(width));
+  height = scale_.ToLogical(scale_.ToBuffer(height));
+  libdecor_state* state = libdecor_state_new(width, height);
+  libdecor_frame_commit(frame, state, configuration);  // acknowledges it
   libdecor_state_free(state);
-  Configure(width, height);
+  Configure(width, height, floating);
+}
+
+void WaylandWindow::ShownAt(int scale120) {
+  if (densityKnown_) return;  // after that, the compositor scales what it shows elsewhere
+  densityKnown_ = true;
+  if (scale120 != scale_.scale120) platform_.Post([this, scale120] { Relayout(scale120); });
+}
+
+void WaylandWindow::Relayout(int scale120) {
+  scale_.scale120 = scale120;
+  InputDensity(form_, scale_.PixelsPerInch());
+  width_ = scale_.Fit(form_.ClientWidth);
+  height_ = scale_.Fit(form_.ClientHeight);
+  if (width_ != form_.ClientWidth || height_ != form_.ClientHeight) InputResize(form_, width_, height_);
+  floatingWidth_ = scale_.ToLogical(width_);
+  floatingHeight_ = scale_.ToLogical(height_);
+  buffers_.Resize(width_, height_);
+  InputExpose(form_, {0, 0, width_, height_});
 }
 
 void WaylandWindow::Present(const TRect& area, const std::uint32_t* pixels, int stride) {
@@ -164,6 +268,17 @@ void WaylandWindow::Present(const TRect& area, const std::uint32_t* pixels, int 
 void WaylandWindow::EndPaint() {
   if (!back_) return;
   back_ = nullptr;
+  // A new scale goes with the first buffer of the new size, never with one
+  // that is not a multiple of it.
+  if (scale_.BufferScale() != bufferScaleSet_) {
+    bufferScaleSet_ = scale_.BufferScale();
+    wl_surface_set_buffer_scale(surface_, bufferScaleSet_);
+  }
+  if (viewport_ && (scale_.ToLogical(width_) != viewWidth_ || scale_.ToLogical(height_) != viewHeight_)) {
+    viewWidth_ = scale_.ToLogical(width_);
+    viewHeight_ = scale_.ToLogical(height_);
+    wp_viewport_set_destination(viewport_, viewWidth_, viewHeight_);
+  }
   wl_surface_attach(surface_, buffers_.Finish(damage_), 0, 0);
   for (const TRect& r : damage_)
     wl_surface_damage_buffer(surface_, std::int32_t(r.Left), std::int32_t(r.Top), std::int32_t(r.Width()),

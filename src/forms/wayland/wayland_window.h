@@ -1,7 +1,9 @@
 // A form's xdg-shell toplevel on Wayland and the shared-memory buffers it is
 // drawn into. See wayland_platform.h for what the backend targets.
 #pragma once
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "forms/platform.h"
@@ -10,6 +12,9 @@ struct wl_buffer;
 struct wl_callback;
 struct wl_shm;
 struct wl_surface;
+struct wl_output;
+struct wp_viewport;
+struct wp_fractional_scale_v1;
 struct xdg_surface;
 struct xdg_toplevel;
 struct zxdg_toplevel_decoration_v1;
@@ -31,7 +36,7 @@ class TBufferChain {
   TBufferChain(const TBufferChain&) = delete;
   TBufferChain& operator=(const TBufferChain&) = delete;
 
-  // Buffers of another size from now on; those of the old one go when free.
+  // Buffers of another size from now on; those of the old size go at once.
   void Resize(int width, int height);
   // True if a paint can start now: a buffer is free, or another can be made.
   bool Ready() const;
@@ -54,6 +59,23 @@ class TBufferChain {
   Buffer* back_ = nullptr;   // the one being painted
 };
 
+// How the surface's buffer pixels map to the compositor's logical pixels:
+// a whole scale, set as the surface's buffer scale, or any scale (in 120ths,
+// as wp_fractional_scale_v1 gives it) through a viewport of the logical size
+// onto a buffer of scale 1.
+struct TSurfaceScale {
+  int scale120 = 120;
+  bool viewport = false;
+  int BufferScale() const { return viewport ? 1 : std::max(1, scale120 / 120); }
+  // The density the form is laid out at: 96 per logical inch.
+  int PixelsPerInch() const;
+  // A buffer side for `pixels`: within 1..8192 and, at a whole scale, up to a
+  // whole number of logical pixels.
+  int Fit(std::int64_t pixels) const;
+  int ToBuffer(std::int64_t logical) const;
+  int ToLogical(int pixels) const;
+};
+
 class WaylandWindow : public TPlatformWindow {
  public:
   WaylandWindow(WaylandPlatform& platform, TForm& form, const TWindowParams& params);
@@ -72,24 +94,44 @@ class WaylandWindow : public TPlatformWindow {
 
  private:
   friend struct WindowListener;
-  void MakeToplevel(const TWindowParams& params);
-  void MakeDecorFrame(const TWindowParams& params);
-  // The compositor's size for the window in logical pixels; 0 x 0 keeps ours.
-  void Configure(int width, int height);
+  void MakeToplevel();
+  void MakeDecorFrame();
+  // The compositor asked for client-side decorations after all.
+  void UseClientSideDecorations();
+  void SayUndecorated();
+  // The size to take for the compositor's width x height (logical pixels):
+  // the floating size where it leaves the size to the client (0), and the
+  // floating size remembered where the window is `floating` (not maximized,
+  // fullscreen or tiled).
+  void Resolve(int& width, int& height, bool floating);
+  // The compositor's configure, in logical pixels (see Resolve).
+  void Configure(int width, int height, bool floating);
+  // The compositor tells the scale the window is shown at: the first time,
+  // the form is laid out again at that density if it was made for another.
+  void ShownAt(int scale120);
+  void Relayout(int scale120);
   void DecorConfigure(libdecor_frame* frame, libdecor_configuration* configuration);
 
   WaylandPlatform& platform_;
   TForm& form_;
-  int scale_;
+  TSurfaceScale scale_;
+  int bufferScaleSet_ = 1;  // as the surface has it
+  bool densityKnown_ = false;
   int width_, height_;  // the client area, in buffer pixels
+  int floatingWidth_, floatingHeight_;  // logical
+  std::string caption_;
   wl_surface* surface_ = nullptr;
   xdg_surface* xdgSurface_ = nullptr;
   xdg_toplevel* toplevel_ = nullptr;
   zxdg_toplevel_decoration_v1* decoration_ = nullptr;
+  wp_viewport* viewport_ = nullptr;
+  wp_fractional_scale_v1* fractional_ = nullptr;
+  int viewWidth_ = 0, viewHeight_ = 0;  // the viewport's destination, as set
   libdecor_frame* decorFrame_ = nullptr;
   wl_callback* frame_ = nullptr;  // the frame callback of the last commit, until done
   int pendingWidth_ = 0, pendingHeight_ = 0;
-  bool configured_ = false, paintRequested_ = false;
+  bool pendingFloating_ = true;
+  bool configured_ = false, paintRequested_ = false, shown_ = false, undecorated_ = false;
   TBufferChain buffers_;
   std::uint32_t* back_ = nullptr;
   std::vector<TRect> damage_;

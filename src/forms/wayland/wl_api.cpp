@@ -9,6 +9,7 @@ namespace forms::wayland {
 
 TClientApi client;
 TDecorApi decor;
+TCursorApi cursor;
 
 namespace {
 
@@ -49,6 +50,19 @@ bool LoadDecorLibrary() {
     if (!handle) return false;
     FORMS_DECOR_FUNCTIONS(FORMS_WL_BIND)
     if (ok) decor = api;
+    return ok;
+  }();
+  return loaded;
+}
+
+bool LoadCursorLibrary() {
+  static const bool loaded = [] {
+    TCursorApi api;
+    bool ok = true;
+    void* handle = Open("libwayland-cursor.so.0");
+    if (!handle) return false;
+    FORMS_CURSOR_FUNCTIONS(FORMS_WL_BIND)
+    if (ok) cursor = api;
     return ok;
   }();
   return loaded;

@@ -14,11 +14,12 @@
   X(wl_display_dispatch_pending) X(wl_display_flush) X(wl_display_prepare_read)                   \
   X(wl_display_read_events) X(wl_display_cancel_read) X(wl_display_get_error)                     \
   X(wl_display_get_protocol_error) X(wl_proxy_marshal_flags) X(wl_proxy_add_listener)             \
-  X(wl_proxy_get_version) X(wl_proxy_destroy) X(wl_proxy_set_user_data) X(wl_proxy_get_user_data)
+  X(wl_proxy_get_version) X(wl_proxy_destroy) X(wl_proxy_set_user_data) X(wl_proxy_get_user_data)      \
+  X(wl_log_set_handler_client)
 #define FORMS_XKB_FUNCTIONS(X)                                                                    \
-  X(xkb_context_new) X(xkb_context_unref) X(xkb_keymap_new_from_string) X(xkb_keymap_unref)        \
-  X(xkb_keymap_key_repeats) X(xkb_state_new) X(xkb_state_unref) X(xkb_state_update_mask)          \
-  X(xkb_state_key_get_one_sym) X(xkb_state_mod_name_is_active)
+  X(xkb_context_new) X(xkb_context_unref) X(xkb_context_set_log_fn) X(xkb_keymap_new_from_string)  \
+  X(xkb_keymap_unref) X(xkb_keymap_key_repeats) X(xkb_state_new) X(xkb_state_unref)                \
+  X(xkb_state_update_mask) X(xkb_state_key_get_one_sym) X(xkb_state_mod_name_is_active)
 
 namespace forms::wayland {
 
@@ -54,6 +55,7 @@ bool LoadClientLibraries();
 #define wl_proxy_destroy forms::wayland::client.wl_proxy_destroy_
 #define wl_proxy_set_user_data forms::wayland::client.wl_proxy_set_user_data_
 #define wl_proxy_get_user_data forms::wayland::client.wl_proxy_get_user_data_
+#define wl_log_set_handler_client forms::wayland::client.wl_log_set_handler_client_
 #define xkb_context_new forms::wayland::client.xkb_context_new_
 #define xkb_context_unref forms::wayland::client.xkb_context_unref_
 #define xkb_keymap_new_from_string forms::wayland::client.xkb_keymap_new_from_string_
@@ -64,3 +66,4 @@ bool LoadClientLibraries();
 #define xkb_state_update_mask forms::wayland::client.xkb_state_update_mask_
 #define xkb_state_key_get_one_sym forms::wayland::client.xkb_state_key_get_one_sym_
 #define xkb_state_mod_name_is_active forms::wayland::client.xkb_state_mod_name_is_active_
+#define xkb_context_set_log_fn forms::wayland::client.xkb_context_set_log_fn_

@@ -108,8 +108,8 @@ X11Platform::X11Platform() {
   dpy_ = XOpenDisplay(nullptr);
   if (!dpy_) {
     const char* name = XDisplayName(nullptr);
-    throw EPlatformError(std::string("cannot open the X display \"") + (name ? name : "") +
-                         "\" (is DISPLAY set?)");
+    throw ENoDisplay(std::string("cannot open the X display \"") + (name ? name : "") + "\" (is DISPLAY set?)",
+                     name ? name : "");
   }
   // A write to a connection the server has closed must fail with EPIPE and
   // reach the I/O error handler, not kill the program silently.

@@ -17,11 +17,22 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "forms/errors.h"
 #include "forms/platform.h"
 
 namespace forms::x11 {
+
+// No connection to the X display `name` could be made at all, so where
+// another windowing system was tried first, the message can name both.
+struct ENoDisplay : EPlatformError {
+  ENoDisplay(const std::string& message, std::string displayName)
+      : EPlatformError(message), name(std::move(displayName)) {}
+  std::string name;
+};
 
 class X11Window;
 
