@@ -204,22 +204,32 @@ TEST(FakeWayland, AnAbsurdRepeatRateNeitherSpinsNorOutlivesTheRelease) {
   FakeCompositor fake({"--repeat=1000000,0"});
   Game game(fake);
   ASSERT_TRUE(fake.FaceAt(232, 120));
-  // A wide window, so that the face stays in sight however far it goes.
+  // A wide window, so that a short hold leaves the face in sight.
   ASSERT_TRUE(fake.Configure(8192, 387));
   ASSERT_TRUE(WaitFor([&] { return fake.State("shown_w") == 8192; }));
-  const auto cpu = game.CpuTime();
-  const auto start = std::chrono::steady_clock::now();
-  fake.Send("keydown " + std::to_string(KEY_RIGHT));
-  std::this_thread::sleep_for(2s);
-  fake.Send("keyup " + std::to_string(KEY_RIGHT));
-  const auto wall = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(game.CpuTime() - cpu, wall / 2) << "the held key kept the program busy";
-  std::this_thread::sleep_for(300ms);  // the last paint of the release
+  // The CPU time the program takes while Right is held for `hold`, and the
+  // time that took.
+  auto busy = [&](std::chrono::milliseconds hold) {
+    const auto cpu = game.CpuTime();
+    const auto start = std::chrono::steady_clock::now();
+    fake.Send("keydown " + std::to_string(KEY_RIGHT));
+    std::this_thread::sleep_for(hold);
+    fake.Send("keyup " + std::to_string(KEY_RIGHT));
+    const auto wall = std::chrono::steady_clock::now() - start;
+    std::this_thread::sleep_for(300ms);  // the last paint of the release
+    return std::make_pair(game.CpuTime() - cpu, wall);
+  };
+  // Briefly: the face moves, and stays where the release left it.
+  busy(300ms);
   const int left = FindFace(fake.Shown(), 120);
   EXPECT_GT(left, 232) << "the held key did not move the face, or moved it out of sight";
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(FindFace(fake.Shown(), 120), left) << "the face went on moving after the release";
-  EXPECT_TRUE(game.Running());
+  // For long: the program stays mostly idle, and the face goes on (maybe out of sight).
+  const auto [cpu, wall] = busy(2s);
+  EXPECT_LT(cpu, wall / 2) << "the held key kept the program busy";
+  EXPECT_NE(FindFace(fake.Shown(), 120), left);
+  EXPECT_TRUE(game.Running()) << Ending(game);
   EXPECT_EQ(game.Stderr(), "");
 }
 
