@@ -56,6 +56,19 @@ TEST(FakeWayland, DrawsTheFaceMovesItOnArrowsAndEndsWithZeroOnClose) {
   EXPECT_EQ(game.Stderr(), "");
 }
 
+TEST(FakeWayland, KeysPressedWhileAFrameIsPendingAreDrawnInTheNextOne) {
+  FakeCompositor fake({"--no-frames"});
+  Game game(fake);
+  ASSERT_TRUE(fake.FaceAt(232, 120));
+  const long long commits = fake.State("commits");
+  for (int i = 0; i < 3; ++i) fake.Send("key " + std::to_string(KEY_RIGHT));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(fake.State("commits"), commits) << "drawn before the compositor asked for a frame";
+  fake.Send("frame");
+  EXPECT_TRUE(fake.FaceAt(244, 120));
+  EXPECT_EQ(fake.State("commits"), commits + 1) << "the burst took more than one frame";
+}
+
 TEST(FakeWayland, AStormOfResizesWithBuffersNeverReleasedKeepsBuffersAndMemoryFew) {
   FakeCompositor fake({"--hold-buffers"});
   Game game(fake);
