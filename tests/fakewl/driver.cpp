@@ -125,6 +125,7 @@ Image FakeCompositor::Shown() {
   Image img;
   if (!(in >> ok >> img.width >> img.height) || ok != "ok") return {};
   const std::string bytes = xtest::ReadFile(path);
+  if (bytes.empty()) return {};  // nothing committed yet
   img.pixels.resize(bytes.size() / 4);
   std::memcpy(img.pixels.data(), bytes.data(), img.pixels.size() * 4);
   if (img.pixels.size() != std::size_t(img.width) * std::size_t(img.height)) return {};
