@@ -1,0 +1,197 @@
+// The fake compositor started through posix_spawn with one socket pair as
+// its standard input and output; the game's figures from /proc.
+#include "fakewl/driver.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fakewl {
+
+FakeCompositor::FakeCompositor(const std::vector<std::string>& flags) {
+  std::string dir = testing::TempDir() + "smaylokhod-fakewl-XXXXXX";
+  if (!mkdtemp(dir.data())) throw std::runtime_error("mkdtemp");
+  dir_ = dir;
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) throw std::runtime_error("socketpair");
+  fd_ = fds[0];
+  std::vector<std::string> argv = {FAKEWL_BINARY};
+  argv.insert(argv.end(), flags.begin(), flags.end());
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  std::vector<std::string> env =
+      xtest::Environment({"XDG_RUNTIME_DIR=" + dir_, "WAYLAND_DISPLAY", "WAYLAND_SOCKET"});
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 0);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  const std::string log = dir_ + "/fakewl.log";
+  posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int rc = posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (rc != 0) {
+    close(fd_);
+    std::filesystem::remove_all(dir_);
+    throw std::runtime_error("cannot start " + argv[0]);
+  }
+  std::string ready;
+  try {
+    ready = ReadLine(10s);
+  } catch (const std::exception&) {
+  }
+  if (ready != "ready wayland-fake") {
+    const std::string why = xtest::ReadFile(log);
+    Stop();  // no destructor runs for a constructor that throws
+    throw std::runtime_error("the fake compositor did not start: " + ready + why);
+  }
+}
+
+FakeCompositor::~FakeCompositor() { Stop(); }
+
+void FakeCompositor::Stop() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);  // stopped or not
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+std::vector<std::string> FakeCompositor::ClientEnv() const {
+  return {"XDG_RUNTIME_DIR=" + dir_, "WAYLAND_DISPLAY=wayland-fake", "WAYLAND_SOCKET", "DISPLAY"};
+}
+
+std::string FakeCompositor::ReadLine(std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const auto eol = input_.find('\n');
+    if (eol != std::string::npos) {
+      std::string line = input_.substr(0, eol);
+      input_.erase(0, eol + 1);
+      return line;
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    pollfd p = {fd_, POLLIN, 0};
+    const int ready = poll(&p, 1, int(std::max<long long>(0, left.count())));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) throw std::runtime_error("the fake compositor did not answer");
+    char buf[4096];
+    const ssize_t n = read(fd_, buf, sizeof buf);
+    if (n <= 0) throw std::runtime_error("the fake compositor is gone");
+    input_.append(buf, std::size_t(n));
+  }
+}
+
+std::string FakeCompositor::Send(const std::string& command, std::chrono::milliseconds timeout) {
+  const std::string line = command + "\n";
+  if (send(fd_, line.data(), line.size(), MSG_NOSIGNAL) != ssize_t(line.size()))
+    throw std::runtime_error("the fake compositor is gone");
+  return ReadLine(timeout);
+}
+
+long long FakeCompositor::State(const std::string& key) {
+  std::istringstream in(Send("state"));
+  for (std::string pair; in >> pair;)
+    if (pair.compare(0, key.size() + 1, key + "=") == 0) return std::stoll(pair.substr(key.size() + 1));
+  throw std::runtime_error("no " + key + " in the fake's state");
+}
+
+Image FakeCompositor::Shown() {
+  const std::string path = dir_ + "/shown.raw";
+  std::istringstream in(Send("pixels " + path));
+  std::string ok;
+  Image img;
+  if (!(in >> ok >> img.width >> img.height) || ok != "ok") return {};
+  const std::string bytes = xtest::ReadFile(path);
+  if (bytes.empty()) return {};  // nothing committed yet
+  img.pixels.resize(bytes.size() / 4);
+  std::memcpy(img.pixels.data(), bytes.data(), img.pixels.size() * 4);
+  if (img.pixels.size() != std::size_t(img.width) * std::size_t(img.height)) return {};
+  return img;
+}
+
+testing::AssertionResult FakeCompositor::FaceAt(int x, int y, int controlSize,
+                                                std::chrono::milliseconds timeout) {
+  std::string diff = "nothing shown";
+  const bool shown = xtest::WaitFor(
+      [&] {
+        const Image got = Shown();
+        if (got.pixels.empty()) return false;
+        diff = xtest::Compare(got, xtest::ExpectedFrame(got.width, got.height, x, y, controlSize));
+        return diff.empty();
+      },
+      timeout);
+  if (shown) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "face not at " << x << "," << y << ": " << diff;
+}
+
+testing::AssertionResult FakeCompositor::Configure(long long width, long long height) {
+  const std::string answer = Send("configure " + std::to_string(width) + " " + std::to_string(height));
+  if (answer.rfind("ok ", 0) != 0) return testing::AssertionFailure() << "configure: " << answer;
+  const long long serial = std::stoll(answer.substr(3));
+  if (xtest::WaitFor([&] { return State("acked") == serial; }, 10s)) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "the configure " << width << "x" << height << " was not acknowledged";
+}
+
+Game::Game(const std::vector<std::string>& env)
+    : stderr_(xtest::TempFile("fakewl-game-stderr")),
+      process_({SMAYLOKHOD_BINARY}, env, stderr_),
+      pid_(process_.pid()) {}
+
+Game::Game(FakeCompositor& fake, const std::vector<std::string>& env)
+    : Game([&] {
+        std::vector<std::string> all = fake.ClientEnv();
+        all.insert(all.end(), env.begin(), env.end());
+        return all;
+      }()) {}
+
+Game::~Game() { std::remove(stderr_.c_str()); }
+
+std::optional<int> Game::Wait(std::chrono::milliseconds timeout) {
+  if (!code_) code_ = process_.Wait(timeout);
+  return code_;
+}
+
+std::chrono::milliseconds Game::CpuTime() const {
+  // /proc/PID/stat: utime and stime are the 14th and 15th fields, counted
+  // from the pid; the command name in parentheses may hold blanks.
+  const std::string stat = xtest::ReadFile("/proc/" + std::to_string(pid_) + "/stat");
+  std::istringstream in(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  for (int i = 3; i < 14 && in >> field; ++i) {
+  }
+  long long user = 0, system = 0;
+  in >> user >> system;
+  return std::chrono::milliseconds((user + system) * 1000 / sysconf(_SC_CLK_TCK));
+}
+
+long Game::PeakRssKb() const {
+  std::istringstream in(xtest::ReadFile("/proc/" + std::to_string(pid_) + "/status"));
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+}  // namespace fakewl

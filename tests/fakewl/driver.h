@@ -1,0 +1,81 @@
+// The tests' side of the fake compositor: one started in a runtime folder of
+// its own, commands sent to it, what the client did read back; and the game
+// run as its client, with its standard error and its use of the machine.
+#pragma once
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/frames.h"
+#include "support/image.h"
+#include "support/process.h"
+#include "support/wait.h"
+
+namespace fakewl {
+
+using namespace std::chrono_literals;
+using xtest::Image;
+using xtest::Process;
+
+class FakeCompositor {
+ public:
+  // `flags` as tests/fakewl/main.cpp takes them; the socket is wayland-fake.
+  explicit FakeCompositor(const std::vector<std::string>& flags = {});
+  ~FakeCompositor();
+  FakeCompositor(const FakeCompositor&) = delete;
+  FakeCompositor& operator=(const FakeCompositor&) = delete;
+
+  const std::string& dir() const { return dir_; }
+  std::string SocketPath() const { return dir_ + "/wayland-fake"; }
+  pid_t pid() const { return pid_; }
+  // What the game needs to connect: no DISPLAY, so no X11 fallback hides a
+  // failure, and no WAYLAND_SOCKET.
+  std::vector<std::string> ClientEnv() const;
+  // One command and its answer line; throws if none comes within `timeout`.
+  std::string Send(const std::string& command, std::chrono::milliseconds timeout = 10s);
+  // One value of the `state` command: live, maxlive, commits, acked, ...
+  long long State(const std::string& key);
+  // The top-left part of the last buffer committed to the window.
+  Image Shown();
+  // Waits until the window shows the face at x, y on white.
+  testing::AssertionResult FaceAt(int x, int y, int controlSize = 57, std::chrono::milliseconds timeout = 5s);
+  // Sends a configure and waits until the client has acknowledged it.
+  testing::AssertionResult Configure(long long width, long long height);
+
+ private:
+  void Stop();
+  std::string ReadLine(std::chrono::milliseconds timeout);
+
+  std::string dir_;
+  pid_t pid_ = -1;
+  int fd_ = -1;  // its standard input and output
+  std::string input_;
+};
+
+// The game as the fake's client, its standard error in a file of its own.
+class Game {
+ public:
+  explicit Game(const std::vector<std::string>& env);
+  explicit Game(FakeCompositor& fake, const std::vector<std::string>& env = {});
+  ~Game();
+  pid_t pid() const { return pid_; }
+  // Its exit code once it has ended (see Process::Wait), kept once known.
+  std::optional<int> Wait(std::chrono::milliseconds timeout);
+  bool Running() { return !Wait(0ms); }
+  std::string Stderr() const { return xtest::ReadFile(stderr_); }
+  // Its user and system CPU time so far, and its peak resident memory.
+  std::chrono::milliseconds CpuTime() const;
+  long PeakRssKb() const;
+
+ private:
+  std::string stderr_;
+  Process process_;
+  pid_t pid_;
+  std::optional<int> code_;
+};
+
+}  // namespace fakewl

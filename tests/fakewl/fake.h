@@ -1,0 +1,105 @@
+// The fake compositor's shared state: what the test asked for, and what the
+// one client did, for the test to read back.
+#pragma once
+#include <wayland-server.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fakewl {
+
+// Chosen per run on the command line; see Usage() in main.cpp.
+struct Options {
+  std::string socket = "wayland-fake";
+  int scale = 1;
+  bool decoration = true, subcompositor = true;
+  bool configure = true;  // the first configure, in answer to the initial commit
+  bool release = true;    // false: buffers are held until the `release` command
+  bool frames = true;     // false: frame callbacks are never done
+  bool stopOnAccept = false;
+  std::string keymap = "us";  // the first keymap; see SendKeymap
+  int repeatRate = 25, repeatDelay = 600;
+};
+
+// A wl_shm_pool's mapping, shared by the buffers made from it.
+struct Mapping {
+  ~Mapping();
+  void* data = nullptr;
+  std::size_t size = 0;
+  int fd = -1;
+};
+
+struct Buffer {
+  wl_resource* resource = nullptr;
+  std::shared_ptr<Mapping> pool;
+  std::int32_t offset = 0, width = 0, height = 0, stride = 0;
+  bool held = false;  // by this compositor: a release is owed
+};
+
+struct Surface {
+  wl_resource* resource = nullptr;
+  wl_resource* xdg = nullptr;       // its xdg_surface
+  wl_resource* toplevel = nullptr;  // its xdg_toplevel
+  Buffer* pending = nullptr;
+  bool attached = false;  // an attach since the last commit (of `pending`, maybe none)
+  Buffer* current = nullptr;
+  std::vector<wl_resource*> pendingFrames, frames;  // callbacks not done yet
+  bool configured = false, mapped = false;
+};
+
+// The top-left part of the last buffer committed to the toplevel, copied at
+// the commit (large buffers are cut, so a copy stays small).
+struct Shown {
+  int width = 0, height = 0;          // what was copied
+  int fullWidth = 0, fullHeight = 0;  // the buffer's size
+  std::vector<std::uint32_t> pixels;
+};
+
+struct Fake {
+  Options options;
+  wl_display* display = nullptr;
+  wl_client* client = nullptr;  // the last one to connect
+  int clients = 0;
+  std::vector<Surface*> surfaces;
+  std::vector<Buffer*> buffers;
+  std::vector<wl_resource*> wmBases, seats, keyboards;
+  // Read back by `state`.
+  std::size_t maxLive = 0;
+  long commits = 0;
+  int attachedWidth = 0, attachedHeight = 0, attachedStride = 0;
+  long long attachedPool = 0;
+  int maxWidth = 0, maxHeight = 0;      // the largest sides of any buffer attached
+  std::uint32_t serial = 0, acked = 0;  // the last configure sent and the last acknowledged
+  Shown shown;
+};
+extern Fake fake;
+
+// What a request does beyond the generic part: new objects are made, fds
+// closed and destructors destroy before and after it runs (protocol.cpp).
+using Request = std::function<void(wl_resource*, wl_argument*)>;
+void On(const char* interface, const char* request, Request handler);
+// Runs when a resource of `interface` goes, however it goes.
+void OnDestroy(const char* interface, std::function<void(wl_resource*)> handler);
+// A global whose binding runs `bound` on the new resource.
+void Global(const wl_interface* interface, int version, std::function<void(wl_resource*)> bound = {});
+// The resource for a new_id argument, made by the generic part.
+wl_resource* NewResource(wl_argument* args, int index);
+wl_resource* Object(wl_argument* args, int index);
+
+void SetUpShell();  // shell.cpp: compositor, shm, xdg-shell, decorations, output
+void SetUpSeat();   // seat.cpp
+Surface* Toplevel();
+void SendConfigure(int width, int height);
+// The seat's events, for the commands.
+void SendKeymap(const std::string& variant);
+void SendRepeat(int rate, int delay);
+void SendKey(std::uint32_t key, bool pressed);
+void SendCapabilities(std::uint32_t caps);
+void ReleaseAll();  // every buffer this compositor holds
+void EnterKeyboards(Surface* s);
+std::uint32_t Now();  // milliseconds, for event times
+
+}  // namespace fakewl

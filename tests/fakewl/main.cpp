@@ -1,0 +1,253 @@
+// A fake Wayland compositor for the client's tests: it serves one socket in
+// $XDG_RUNTIME_DIR, shows nothing, and is driven by the test through its
+// standard input, one command a line, one answer a line on standard output.
+// It misbehaves on request, in ways real compositors do or might.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "fakewl/fake.h"
+#include "xdg-shell-server-protocol.h"
+
+namespace fakewl {
+
+Fake fake;
+
+namespace {
+
+const char kUsage[] =
+    "usage: fakewl [options]   (commands on standard input; see Command in main.cpp)\n"
+    "  --socket=NAME        the socket in $XDG_RUNTIME_DIR (wayland-fake)\n"
+    "  --scale=N            the output's scale (1)\n"
+    "  --no-decoration      no zxdg_decoration_manager_v1\n"
+    "  --no-subcompositor   no wl_subcompositor\n"
+    "  --no-configure       never the first configure\n"
+    "  --hold-buffers       release buffers only on the `release` command\n"
+    "  --no-frames          never finish a frame callback\n"
+    "  --stop-on-accept     SIGSTOP itself as the first client connects\n"
+    "  --keymap=VARIANT     us, short, nonul or invalid (us)\n"
+    "  --repeat=RATE,DELAY  the keyboard's repeat_info (25,600)\n";
+
+bool answering = true;  // false after `stop`: the clients are no longer read or written
+
+// A run of configures of two sizes in turn, each sent as soon as the client
+// has acknowledged the one before: it may draw each size, if it can.
+struct Storm {
+  int left = 0, sent = 0;
+  int sizes[4] = {};
+} storm;
+
+void Answer(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+std::string State() {
+  std::size_t held = 0;
+  for (const Buffer* b : fake.buffers) held += b->held;
+  std::ostringstream out;
+  out << "live=" << fake.buffers.size() << " maxlive=" << fake.maxLive << " held=" << held
+      << " commits=" << fake.commits << " attached_w=" << fake.attachedWidth
+      << " attached_h=" << fake.attachedHeight << " stride=" << fake.attachedStride
+      << " pool=" << fake.attachedPool << " max_w=" << fake.maxWidth << " max_h=" << fake.maxHeight
+      << " serial=" << fake.serial << " acked=" << fake.acked << " shown_w=" << fake.shown.fullWidth
+      << " shown_h=" << fake.shown.fullHeight << " clients=" << fake.clients
+      << " keyboards=" << fake.keyboards.size();
+  return out.str();
+}
+
+std::string Pixels(const std::string& path) {
+  const Shown& s = fake.shown;
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(reinterpret_cast<const char*>(s.pixels.data()), std::streamsize(s.pixels.size() * 4));
+  if (!f) return "error cannot write " + path;
+  return "ok " + std::to_string(s.width) + " " + std::to_string(s.height);
+}
+
+void StormStep() {
+  if (!fake.client || !Toplevel()) {
+    storm.left = 0;
+    Answer("error no window");
+    return;
+  }
+  if (storm.sent > 0 && fake.acked != fake.serial) return;
+  const int* size = storm.sizes + (storm.sent % 2) * 2;
+  SendConfigure(size[0], size[1]);
+  ++storm.sent;
+  if (--storm.left == 0) Answer("ok " + std::to_string(fake.serial));
+}
+
+// One command line; false for `quit`.
+bool Command(const std::string& line) {
+  std::istringstream in(line);
+  std::string c;
+  in >> c;
+  long long a = 0, b = 0;
+  std::string word;
+  if (c == "configure" && in >> a >> b) {  // W H: the toplevel's next size, in logical pixels
+    if (!Toplevel()) return Answer("error no window"), true;
+    SendConfigure(int(a), int(b));
+    Answer("ok " + std::to_string(fake.serial));
+  } else if (c == "storm" &&
+             in >> storm.left >> storm.sizes[0] >> storm.sizes[1] >> storm.sizes[2] >> storm.sizes[3]) {
+    storm.sent = 0;  // N W1 H1 W2 H2; answered when all are sent
+  } else if ((c == "key" || c == "keydown" || c == "keyup") && in >> a) {  // an evdev code
+    if (c != "keyup") SendKey(std::uint32_t(a), true);
+    if (c != "keydown") SendKey(std::uint32_t(a), false);
+    Answer("ok");
+  } else if (c == "repeat" && in >> a >> b) {  // RATE DELAY
+    SendRepeat(int(a), int(b));
+    Answer("ok");
+  } else if (c == "keymap" && in >> word) {
+    SendKeymap(word);
+    Answer("ok");
+  } else if (c == "caps" && in >> a) {  // the seat's capabilities
+    SendCapabilities(std::uint32_t(a));
+    Answer("ok");
+  } else if (c == "release") {  // every buffer held
+    ReleaseAll();
+    Answer("ok");
+  } else if (c == "frame") {  // the frame callbacks not done yet
+    for (Surface* s : fake.surfaces)
+      for (wl_resource* f : std::exchange(s->frames, {})) {
+        wl_callback_send_done(f, Now());
+        wl_resource_destroy(f);
+      }
+    Answer("ok");
+  } else if (c == "close") {
+    Surface* s = Toplevel();
+    if (s) xdg_toplevel_send_close(s->toplevel);
+    Answer(s ? "ok" : "error no window");
+  } else if (c == "error") {  // a protocol error on xdg_wm_base, code 0
+    if (!fake.wmBases.empty()) wl_resource_post_error(fake.wmBases.back(), 0, "the test asked for an error");
+    Answer(fake.wmBases.empty() ? "error no xdg_wm_base" : "ok");
+  } else if (c == "hangup") {
+    if (fake.client) wl_client_destroy(fake.client);
+    Answer("ok");
+  } else if (c == "stop") {
+    answering = false;
+    Answer("ok");
+  } else if (c == "state") {
+    Answer(State());
+  } else if (c == "pixels" && in >> word) {  // PATH: the shown pixels, 32-bit words, row by row
+    Answer(Pixels(word));
+  } else if (c == "quit") {
+    Answer("ok");
+    return false;
+  } else {
+    Answer("error cannot do: " + line);
+  }
+  return true;
+}
+
+bool Option(const std::string& arg) {
+  auto value = [&](const char* name) -> const char* {
+    const std::size_t n = std::strlen(name);
+    return arg.compare(0, n, name) == 0 ? arg.c_str() + n : nullptr;
+  };
+  Options& o = fake.options;
+  if (const char* v = value("--socket=")) {
+    o.socket = v;
+  } else if (const char* scale = value("--scale=")) {
+    o.scale = std::atoi(scale);
+  } else if (const char* keymap = value("--keymap=")) {
+    o.keymap = keymap;
+  } else if (const char* repeat = value("--repeat=")) {
+    return std::sscanf(repeat, "%d,%d", &o.repeatRate, &o.repeatDelay) == 2;
+  } else if (arg == "--no-decoration") {
+    o.decoration = false;
+  } else if (arg == "--no-subcompositor") {
+    o.subcompositor = false;
+  } else if (arg == "--no-configure") {
+    o.configure = false;
+  } else if (arg == "--hold-buffers") {
+    o.release = false;
+  } else if (arg == "--no-frames") {
+    o.frames = false;
+  } else if (arg == "--stop-on-accept") {
+    o.stopOnAccept = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+wl_listener clientGone, clientCame;
+
+void ClientGone(wl_listener*, void* data) {
+  if (fake.client == data) fake.client = nullptr;
+}
+
+void ClientCame(wl_listener*, void* data) {
+  fake.client = static_cast<wl_client*>(data);
+  ++fake.clients;
+  clientGone.notify = ClientGone;
+  wl_client_add_destroy_listener(fake.client, &clientGone);
+  if (fake.options.stopOnAccept) raise(SIGSTOP);
+}
+
+int Run() {
+  fake.display = wl_display_create();
+  if (wl_display_add_socket(fake.display, fake.options.socket.c_str()) != 0) {
+    std::fprintf(stderr, "fakewl: cannot serve %s in $XDG_RUNTIME_DIR: %s\n", fake.options.socket.c_str(),
+                 std::strerror(errno));
+    return 1;
+  }
+  clientCame.notify = ClientCame;
+  wl_display_add_client_created_listener(fake.display, &clientCame);
+  SetUpShell();
+  SetUpSeat();
+  Answer("ready " + fake.options.socket);
+
+  wl_event_loop* loop = wl_display_get_event_loop(fake.display);
+  std::string input;
+  for (bool running = true; running;) {
+    pollfd fds[2] = {{0, POLLIN, 0}, {wl_event_loop_get_fd(loop), POLLIN, 0}};
+    if (poll(fds, answering ? 2 : 1, storm.left > 0 ? 1 : -1) < 0 && errno != EINTR) break;
+    if (answering) wl_event_loop_dispatch(loop, 0);
+    if (fds[0].revents) {
+      char buf[4096];
+      const ssize_t n = read(0, buf, sizeof buf);
+      if (n <= 0 && !(n < 0 && errno == EINTR)) break;  // the test is gone
+      if (n > 0) input.append(buf, std::size_t(n));
+      for (std::size_t eol; running && (eol = input.find('\n')) != std::string::npos;) {
+        const std::string line = input.substr(0, eol);
+        input.erase(0, eol + 1);
+        running = Command(line);
+        if (answering) wl_display_flush_clients(fake.display);
+      }
+    }
+    if (answering && storm.left > 0) StormStep();
+    if (answering) wl_display_flush_clients(fake.display);
+  }
+  wl_display_destroy_clients(fake.display);
+  wl_display_destroy(fake.display);
+  return 0;
+}
+
+}  // namespace
+}  // namespace fakewl
+
+int main(int argc, char** argv) {
+  // A test that crashes leaves no compositor behind, even a stopped one.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  signal(SIGPIPE, SIG_IGN);
+  for (int i = 1; i < argc; ++i) {
+    if (!fakewl::Option(argv[i])) {
+      std::fputs(fakewl::kUsage, stderr);
+      return 2;
+    }
+  }
+  return fakewl::Run();
+}

@@ -1,0 +1,131 @@
+// The fake's seat: one keyboard, its keymap (sound or broken on request),
+// its repeat setting, and the keys a test presses.
+#include <sys/mman.h>
+#include <unistd.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <algorithm>
+#include <ctime>
+#include <stdexcept>
+
+#include "fakewl/fake.h"
+
+namespace fakewl {
+
+namespace {
+
+std::uint32_t capabilities = WL_SEAT_CAPABILITY_KEYBOARD;
+
+// The "us" layout's keymap text as xkbcommon writes it, without its NUL.
+const std::string& UsKeymap() {
+  static const std::string text = [] {
+    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
+    const xkb_rule_names names = {"evdev", "pc105", "us", "", ""};
+    xkb_keymap* keymap =
+        context ? xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
+    char* s = keymap ? xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1) : nullptr;
+    if (!s) throw std::runtime_error("xkbcommon cannot make the us keymap");
+    std::string out = s;
+    free(s);
+    xkb_keymap_unref(keymap);
+    xkb_context_unref(context);
+    return out;
+  }();
+  return text;
+}
+
+// `variant`'s bytes and the size announced with them:
+//   us       the keymap and its NUL;
+//   short    a descriptor that holds only about half of what is announced;
+//   nonul    the keymap padded with blanks to whole pages, with no NUL;
+//   invalid  text that is no keymap.
+void SendKeymapTo(wl_resource* keyboard, const std::string& variant) {
+  std::string bytes = UsKeymap();
+  std::uint32_t size = std::uint32_t(bytes.size() + 1);
+  if (variant == "us") {
+    bytes.push_back('\0');
+  } else if (variant == "short") {
+    // Cut at a page's end, so that reading on past it faults.
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    bytes.resize(bytes.size() / 2 / page * page);
+  } else if (variant == "nonul") {
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    bytes.resize((bytes.size() + page - 1) / page * page, ' ');
+    size = std::uint32_t(bytes.size());
+  } else {
+    bytes = std::string("this is not a keymap {") + '\0';
+    size = std::uint32_t(bytes.size());
+  }
+  const int fd = memfd_create("fakewl-keymap", MFD_CLOEXEC);
+  if (fd < 0 || write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
+    throw std::runtime_error("cannot write a keymap");
+  wl_keyboard_send_keymap(keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, size);
+  close(fd);  // the event carries a copy of it
+}
+
+void Enter(wl_resource* keyboard, Surface* s) {
+  wl_array keys;
+  wl_array_init(&keys);
+  const std::uint32_t serial = wl_display_next_serial(fake.display);
+  wl_keyboard_send_enter(keyboard, serial, s->resource, &keys);
+  wl_keyboard_send_modifiers(keyboard, serial, 0, 0, 0, 0);
+}
+
+}  // namespace
+
+std::uint32_t Now() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return std::uint32_t(t.tv_sec * 1000 + t.tv_nsec / 1'000'000);
+}
+
+void SendKeymap(const std::string& variant) {
+  fake.options.keymap = variant;  // and for keyboards made from now on
+  for (wl_resource* k : fake.keyboards) SendKeymapTo(k, variant);
+}
+
+void SendRepeat(int rate, int delay) {
+  fake.options.repeatRate = rate;
+  fake.options.repeatDelay = delay;
+  for (wl_resource* k : fake.keyboards)
+    if (wl_resource_get_version(k) >= WL_KEYBOARD_REPEAT_INFO_SINCE_VERSION)
+      wl_keyboard_send_repeat_info(k, rate, delay);
+}
+
+void SendKey(std::uint32_t key, bool pressed) {
+  const std::uint32_t state = pressed ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED;
+  for (wl_resource* k : fake.keyboards)
+    wl_keyboard_send_key(k, wl_display_next_serial(fake.display), Now(), key, state);
+}
+
+void SendCapabilities(std::uint32_t caps) {
+  capabilities = caps;
+  for (wl_resource* s : fake.seats) wl_seat_send_capabilities(s, caps);
+}
+
+void EnterKeyboards(Surface* s) {
+  for (wl_resource* k : fake.keyboards)
+    if (wl_resource_get_client(k) == wl_resource_get_client(s->resource)) Enter(k, s);
+}
+
+void SetUpSeat() {
+  UsKeymap();  // fails now rather than at the first keyboard
+  Global(&wl_seat_interface, 5, [](wl_resource* r) {
+    fake.seats.push_back(r);
+    wl_seat_send_capabilities(r, capabilities);
+    if (wl_resource_get_version(r) >= WL_SEAT_NAME_SINCE_VERSION) wl_seat_send_name(r, "seat0");
+  });
+  OnDestroy("wl_seat", [](wl_resource* r) { std::erase(fake.seats, r); });
+  On("wl_seat", "get_keyboard", [](wl_resource*, wl_argument* a) {
+    wl_resource* k = NewResource(a, 0);
+    fake.keyboards.push_back(k);
+    SendKeymapTo(k, fake.options.keymap);
+    if (wl_resource_get_version(k) >= WL_KEYBOARD_REPEAT_INFO_SINCE_VERSION)
+      wl_keyboard_send_repeat_info(k, fake.options.repeatRate, fake.options.repeatDelay);
+    Surface* s = Toplevel();
+    if (s && s->mapped && wl_resource_get_client(s->resource) == wl_resource_get_client(k)) Enter(k, s);
+  });
+  OnDestroy("wl_keyboard", [](wl_resource* r) { std::erase(fake.keyboards, r); });
+}
+
+}  // namespace fakewl
