@@ -150,18 +150,32 @@ std::string WaylandPlatform::Connect() {
   if (!compositor_) return "the compositor " + where_ + " offers no wl_compositor of version 4 or later";
   if (!shm_) return "the compositor " + where_ + " offers no wl_shm";
   if (!wmBase_) return "the compositor " + where_ + " offers no xdg_wm_base";
-  Roundtrip();
-  for (int s : outputScales_) scale_ = std::max(scale_, s);
+  // The second answer is awaited only when the scale is first needed: the
+  // form reads its description and decodes its picture meanwhile.
+  Sync();
+  Flush();
   return {};
 }
 
 void WaylandPlatform::Roundtrip() {
+  Sync();
+  Settle();
+}
+
+void WaylandPlatform::Sync() {
   sync_ = wl_display_sync(display_);
   wl_callback_add_listener(sync_, &RegistryListener::kSync, this);
+  settled_ = false;
+}
+
+void WaylandPlatform::Settle() {
   while (sync_) {
     Read(TimeLeft());
     if (wl_display_dispatch_pending(display_) < 0) Lost();
   }
+  if (settled_) return;
+  settled_ = true;
+  for (int s : outputScales_) scale_ = std::max(scale_, s);
 }
 
 int WaylandPlatform::TimeLeft() const {

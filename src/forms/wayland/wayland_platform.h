@@ -125,7 +125,7 @@ class WaylandPlatform : public TPlatform {
   static std::unique_ptr<WaylandPlatform> Open(std::string& whyNot);
   ~WaylandPlatform() override;
 
-  int ScreenPixelsPerInch() override { return 96 * scale_; }
+  int ScreenPixelsPerInch() override { return 96 * scale(); }
   int FontTextHeight(const TFontSpec& font) override;
   std::unique_ptr<TPlatformWindow> OpenWindow(TForm& form, const TWindowParams& params) override;
   void WaitEvents() override { Pump(true); }
@@ -148,7 +148,11 @@ class WaylandPlatform : public TPlatform {
   int OutputScale(wl_output* output) const;
   // A window has had its first configure: the compositor answers.
   void Answered() { answerBy_.reset(); }
-  int scale() const { return scale_; }
+  // The largest scale among the outputs, once the compositor has told them.
+  int scale() {
+    Settle();
+    return scale_;
+  }
   WaylandWindow* Find(wl_surface* surface) const;
   // Runs `event` once the dispatch of the connection's events is back: the
   // input layer is called from C++ only, never from inside libwayland.
@@ -169,6 +173,10 @@ class WaylandPlatform : public TPlatform {
   // The globals and what they tell on binding; why not where they do not do.
   std::string Connect();
   void Roundtrip();
+  // Asks for an answer that follows everything asked so far, and waits for
+  // it (Settle), at once or later.
+  void Sync();
+  void Settle();
   // Milliseconds left for the compositor to answer, -1 for no limit; throws
   // once none are left.
   int TimeLeft() const;
@@ -187,6 +195,7 @@ class WaylandPlatform : public TPlatform {
   std::optional<Clock::time_point> answerBy_;
   bool readPrepared_ = false;
   wl_callback* sync_ = nullptr;
+  bool settled_ = true;
   bool hasSubcompositor_ = false;
   wl_registry* registry_ = nullptr;
   wl_compositor* compositor_ = nullptr;
