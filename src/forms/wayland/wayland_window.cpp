@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "forms/forms.h"
 #include "forms/input.h"
@@ -189,6 +190,9 @@ void WaylandWindow::Show() {
     libdecor_frame_map(decorFrame_);
   else
     wl_surface_commit(surface_);
+  // Meanwhile the first frame is drawn at the size the window asks for; it
+  // is shown as soon as the compositor agrees to that size.
+  platform_.Post([this] { InputExpose(form_, {0, 0, width_, height_}); });
 }
 
 void WaylandWindow::Resolve(int& width, int& height, bool floating) {
@@ -212,16 +216,23 @@ void WaylandWindow::Configure(int width, int height, bool floating) {
   if (w != width_ || h != height_) {
     width_ = w;
     height_ = h;
-    buffers_.Resize(w, h);
+    ResizeBuffers();
     platform_.Post([this, w, h] {
       InputResize(form_, w, h);
       InputExpose(form_, {0, 0, w, h});  // new buffers: everything is drawn anew
     });
+  } else if (first && held_) {
+    Commit(std::exchange(held_, nullptr), {{0, 0, width_, height_}});
   } else if (first) {
     platform_.Post([this] { InputExpose(form_, {0, 0, width_, height_}); });
   } else {
     wl_surface_commit(surface_);  // applies the acknowledged configure
   }
+}
+
+void WaylandWindow::ResizeBuffers() {
+  buffers_.Resize(width_, height_);
+  held_ = nullptr;  // it was of the old size, and is gone
 }
 
 void WaylandWindow::DecorConfigure(libdecor_frame* frame, libdecor_configuration* configuration) {
@@ -251,7 +262,7 @@ void WaylandWindow::Relayout(int scale120) {
   if (width_ != form_.ClientWidth || height_ != form_.ClientHeight) InputResize(form_, width_, height_);
   floatingWidth_ = scale_.ToLogical(width_);
   floatingHeight_ = scale_.ToLogical(height_);
-  buffers_.Resize(width_, height_);
+  ResizeBuffers();
   InputExpose(form_, {0, 0, width_, height_});
 }
 
@@ -268,6 +279,15 @@ void WaylandWindow::Present(const TRect& area, const std::uint32_t* pixels, int 
 void WaylandWindow::EndPaint() {
   if (!back_) return;
   back_ = nullptr;
+  wl_buffer* buffer = buffers_.Finish(damage_);
+  if (configured_)
+    Commit(buffer, damage_);
+  else
+    held_ = buffer;  // the first frame, drawn while the compositor answers
+  damage_.clear();
+}
+
+void WaylandWindow::Commit(wl_buffer* buffer, const std::vector<TRect>& damage) {
   // A new scale goes with the first buffer of the new size, never with one
   // that is not a multiple of it.
   if (scale_.BufferScale() != bufferScaleSet_) {
@@ -279,11 +299,10 @@ void WaylandWindow::EndPaint() {
     viewHeight_ = scale_.ToLogical(height_);
     wp_viewport_set_destination(viewport_, viewWidth_, viewHeight_);
   }
-  wl_surface_attach(surface_, buffers_.Finish(damage_), 0, 0);
-  for (const TRect& r : damage_)
+  wl_surface_attach(surface_, buffer, 0, 0);
+  for (const TRect& r : damage)
     wl_surface_damage_buffer(surface_, std::int32_t(r.Left), std::int32_t(r.Top), std::int32_t(r.Width()),
                              std::int32_t(r.Height()));
-  damage_.clear();
   // The next paint waits until the compositor has used this one.
   frame_ = wl_surface_frame(surface_);
   wl_callback_add_listener(frame_, &WindowListener::kFrame, this);

@@ -89,7 +89,10 @@ class WaylandWindow : public TPlatformWindow {
   TForm& form() const { return form_; }
   wl_surface* surface() const { return surface_; }
   // A paint was asked for and the compositor is ready for one.
-  bool PaintDue() const { return paintRequested_ && configured_ && !frame_ && buffers_.Ready(); }
+  // The first frame is drawn before the first configure, and held.
+  bool PaintDue() const {
+    return paintRequested_ && (configured_ || shown_) && !held_ && !frame_ && buffers_.Ready();
+  }
   void TakePaint() { paintRequested_ = false; }
 
  private:
@@ -110,6 +113,10 @@ class WaylandWindow : public TPlatformWindow {
   // the form is laid out again at that density if it was made for another.
   void ShownAt(int scale120);
   void Relayout(int scale120);
+  // Buffers of the window's size from now on.
+  void ResizeBuffers();
+  // Shows `buffer`, `damage` of it new, and asks for the next frame.
+  void Commit(wl_buffer* buffer, const std::vector<TRect>& damage);
   void DecorConfigure(libdecor_frame* frame, libdecor_configuration* configuration);
 
   WaylandPlatform& platform_;
@@ -129,6 +136,7 @@ class WaylandWindow : public TPlatformWindow {
   int viewWidth_ = 0, viewHeight_ = 0;  // the viewport's destination, as set
   libdecor_frame* decorFrame_ = nullptr;
   wl_callback* frame_ = nullptr;  // the frame callback of the last commit, until done
+  wl_buffer* held_ = nullptr;     // the first frame, until the first configure
   int pendingWidth_ = 0, pendingHeight_ = 0;
   bool pendingFloating_ = true;
   bool configured_ = false, paintRequested_ = false, shown_ = false, undecorated_ = false;
