@@ -162,9 +162,22 @@ void X11Window::Present(const TRect& area, const std::uint32_t* pixels, int stri
 void X11Window::EndPaint() { XFlush(platform_.dpy_); }
 
 void X11Window::AfterFirstFrame() {
-  // The icon follows the first frame: decoding it and sending every size of
-  // it takes longer than the whole first paint, and window managers take a
-  // new icon at any time.
+  // The icon follows the first frame, once the server has drawn it: an event
+  // sent to ourselves comes back only after the frame's requests are done,
+  // so sending every size of the icon never delays what the player sees.
+  // Window managers take a new icon at any time.
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = window_;
+  ev.xclient.message_type = platform_.atom(X11Platform::FRAME_SHOWN);
+  ev.xclient.format = 32;
+  XSendEvent(platform_.dpy_, window_, False, NoEventMask, &ev);  // no mask: to the window's creator
+  XFlush(platform_.dpy_);
+}
+
+void X11Window::OnFirstFrameShown() {
+  if (iconSent_) return;
+  iconSent_ = true;
   SetIcon();
   XFlush(platform_.dpy_);
 #ifdef __GLIBC__
