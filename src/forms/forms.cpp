@@ -56,6 +56,7 @@ void TForm::Show() {
   TApplication* app = Application();
   p.appWindow = app && app->MainFormOnTaskBar && app->MainForm() == this;
   firstFrameShown_ = false;
+  windowBackground_ = p.background;
   window_ = Platform().OpenWindow(*this, p);
   window_->Show();
 }
@@ -71,6 +72,18 @@ void TForm::InvalidateRect(const TRect& r) {
   if (clipped.IsEmpty()) return;
   invalid_.Add(clipped);
   window_->RequestPaint();
+}
+
+void TForm::InvalidateOverBackground(const TRect& area) {
+  // The system has filled `area` with the window's background. While that is
+  // still the form's colour, the full composition would differ from it only
+  // where controls are, so only they are drawn again.
+  if (ColorToPixel(Color) != windowBackground_) {
+    InvalidateRect(area);
+    return;
+  }
+  for (TControl* c : controls_)
+    if (c->Visible()) InvalidateRect(Intersect(c->BoundsRect(), area));
 }
 
 void TForm::Invalidate() { InvalidateRect({0, 0, ClientWidth, ClientHeight}); }

@@ -232,9 +232,13 @@ void X11Platform::OnKeyPress(XEvent& ev) {
 }
 
 void X11Platform::OnExpose(XEvent& ev) {
+  // The server has filled the area with the window's background pixel,
+  // which is the form's colour, before telling us.
   if (X11Window* w = Find(ev.xexpose.window))
-    InputExpose(w->form_, {ev.xexpose.x, ev.xexpose.y, std::int64_t(ev.xexpose.x) + ev.xexpose.width,
-                           std::int64_t(ev.xexpose.y) + ev.xexpose.height});
+    InputExpose(w->form_,
+                {ev.xexpose.x, ev.xexpose.y, std::int64_t(ev.xexpose.x) + ev.xexpose.width,
+                 std::int64_t(ev.xexpose.y) + ev.xexpose.height},
+                true);
 }
 
 void X11Platform::OnConfigure(XEvent& ev) {
