@@ -163,6 +163,31 @@ TEST_F(GameTest, ResizingKeepsTheFaceWhereItIsAndRevealsWhatWasBeyond) {
   EXPECT_FACE(g, 232, 120);
 }
 
+TEST_F(GameTest, WhatTheServerClearsOrACoveringWindowUncoversIsDrawnAgain) {
+  // The server fills an exposed area with white itself; the face in it must come back.
+  struct Area {
+    int x, y;
+    unsigned width, height;  // 0: to the window's edge
+  };
+  for (const Area a : {Area{240, 130, 10, 10}, Area{280, 170, 50, 50}, Area{0, 0, 0, 0}}) {
+    XClearArea(x.dpy(), g.window(), a.x, a.y, a.width, a.height, True);
+    XSync(x.dpy(), False);
+    EXPECT_FACE(g, 232, 120) << "cleared at " << a.x << "," << a.y;
+  }
+  XSetWindowAttributes attrs{};
+  attrs.override_redirect = True;
+  attrs.background_pixel = BlackPixel(x.dpy(), DefaultScreen(x.dpy()));
+  const Window cover = XCreateWindow(x.dpy(), x.root(), 0, 0, 400, 300, 0, CopyFromParent, InputOutput,
+                                     CopyFromParent, CWOverrideRedirect | CWBackPixel, &attrs);
+  XMapRaised(x.dpy(), cover);
+  XSync(x.dpy(), False);
+  XDestroyWindow(x.dpy(), cover);
+  XSync(x.dpy(), False);
+  EXPECT_FACE(g, 232, 120) << "after a window covered it";
+  g.Key("Right");
+  EXPECT_FACE(g, 236, 120);
+}
+
 TEST_F(GameTest, AltF4WithoutAWindowManagerEndsTheProgramWithZero) {
   g.Key("Right", {}, 3);
   EXPECT_FACE(g, 244, 120);
