@@ -105,12 +105,15 @@ bool TForm::FocusNavigate(Word key, TShiftState) {
 void TForm::PaintInvalid() {
   if (!window_ || invalid_.IsEmpty()) return;
   const std::uint32_t background = ColorToPixel(Color);
+  // One band's buffer for this paint only: a game's paint is small, and a
+  // buffer kept from a large one would stay dirty for nothing.
+  std::vector<std::uint32_t> scratch;
   for (const TRect& r : invalid_.Rects()) {
     const std::int64_t rows = std::max<std::int64_t>(1, kBandPixels / r.Width());
     for (std::int64_t top = r.Top; top < r.Bottom; top += rows) {
       const TRect band{r.Left, top, r.Right, std::min(r.Bottom, top + rows)};
-      scratch_.resize(std::size_t(band.Width() * band.Height()));
-      TCanvas canvas(scratch_.data(), int(band.Width()), band);
+      scratch.resize(std::size_t(band.Width() * band.Height()));
+      TCanvas canvas(scratch.data(), int(band.Width()), band);
       canvas.FillRect(band, background);
       for (TControl* c : controls_) {
         const TRect bounds = c->BoundsRect();
@@ -119,7 +122,7 @@ void TForm::PaintInvalid() {
         canvas.SetClip(bounds);
         c->Paint(canvas);
       }
-      window_->Present(band, scratch_.data(), int(band.Width()));
+      window_->Present(band, scratch.data(), int(band.Width()));
     }
   }
   invalid_.Clear();

@@ -90,7 +90,6 @@ class TForm : public TComponent {
   };
   std::optional<TDesign> design_;
   TRegion invalid_;
-  std::vector<std::uint32_t> scratch_;  // one band of composed pixels
   std::unique_ptr<TPlatformWindow> window_;
   std::uint32_t windowBackground_ = 0;  // the background the window was opened with
   bool firstFrameShown_ = false;
