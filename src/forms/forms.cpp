@@ -56,6 +56,7 @@ void TForm::Show() {
   TApplication* app = Application();
   p.appWindow = app && app->MainFormOnTaskBar && app->MainForm() == this;
   firstFrameShown_ = false;
+  windowBackground_ = p.background;
   window_ = Platform().OpenWindow(*this, p);
   window_->Show();
 }
@@ -71,6 +72,18 @@ void TForm::InvalidateRect(const TRect& r) {
   if (clipped.IsEmpty()) return;
   invalid_.Add(clipped);
   window_->RequestPaint();
+}
+
+void TForm::InvalidateOverBackground(const TRect& area) {
+  // The system has filled `area` with the window's background. While that is
+  // still the form's colour, the full composition would differ from it only
+  // where controls are, so only they are drawn again.
+  if (ColorToPixel(Color) != windowBackground_) {
+    InvalidateRect(area);
+    return;
+  }
+  for (TControl* c : controls_)
+    if (c->Visible()) InvalidateRect(Intersect(c->BoundsRect(), area));
 }
 
 void TForm::Invalidate() { InvalidateRect({0, 0, ClientWidth, ClientHeight}); }
@@ -92,12 +105,15 @@ bool TForm::FocusNavigate(Word key, TShiftState) {
 void TForm::PaintInvalid() {
   if (!window_ || invalid_.IsEmpty()) return;
   const std::uint32_t background = ColorToPixel(Color);
+  // One band's buffer for this paint only: a game's paint is small, and a
+  // buffer kept from a large one would stay dirty for nothing.
+  std::vector<std::uint32_t> scratch;
   for (const TRect& r : invalid_.Rects()) {
     const std::int64_t rows = std::max<std::int64_t>(1, kBandPixels / r.Width());
     for (std::int64_t top = r.Top; top < r.Bottom; top += rows) {
       const TRect band{r.Left, top, r.Right, std::min(r.Bottom, top + rows)};
-      scratch_.resize(std::size_t(band.Width() * band.Height()));
-      TCanvas canvas(scratch_.data(), int(band.Width()), band);
+      scratch.resize(std::size_t(band.Width() * band.Height()));
+      TCanvas canvas(scratch.data(), int(band.Width()), band);
       canvas.FillRect(band, background);
       for (TControl* c : controls_) {
         const TRect bounds = c->BoundsRect();
@@ -106,7 +122,7 @@ void TForm::PaintInvalid() {
         canvas.SetClip(bounds);
         c->Paint(canvas);
       }
-      window_->Present(band, scratch_.data(), int(band.Width()));
+      window_->Present(band, scratch.data(), int(band.Width()));
     }
   }
   invalid_.Clear();

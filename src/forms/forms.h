@@ -68,12 +68,14 @@ class TForm : public TComponent {
  private:
   friend class TControl;
   friend void InputKeyDown(TForm&, Word, TShiftState);
+  friend void InputExpose(TForm&, const TRect&, bool);
   friend void InputResize(TForm&, int, int);
   friend void InputPaint(TForm&);
   friend void InputDensity(TForm&, int);
   friend void ScaleForm(TForm&, TPlatform&, int);
   void InsertControl(TControl& c) { controls_.push_back(&c); }
   void RemoveControl(TControl& c);
+  void InvalidateOverBackground(const TRect& area);
   bool FocusNavigate(Word key, TShiftState shift);
   void PaintInvalid();
   TApplication* Application() const;
@@ -88,8 +90,8 @@ class TForm : public TComponent {
   };
   std::optional<TDesign> design_;
   TRegion invalid_;
-  std::vector<std::uint32_t> scratch_;  // one band of composed pixels
   std::unique_ptr<TPlatformWindow> window_;
+  std::uint32_t windowBackground_ = 0;  // the background the window was opened with
   bool firstFrameShown_ = false;
 };
 

@@ -15,7 +15,12 @@ void InputKeyDown(TForm& form, Word key, TShiftState shift) {
   if (key != 0 && form.window_) form.window_->DefaultKeyDown(key, shift);
 }
 
-void InputExpose(TForm& form, const TRect& area) { form.InvalidateRect(area); }
+void InputExpose(TForm& form, const TRect& area, bool backgroundDrawn) {
+  if (backgroundDrawn)
+    form.InvalidateOverBackground(area);
+  else
+    form.InvalidateRect(area);
+}
 
 void InputResize(TForm& form, int clientWidth, int clientHeight) {
   // Controls keep their place: they are anchored to the left and top edges.

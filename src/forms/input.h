@@ -10,7 +10,9 @@ class TForm;
 // focus navigation, then the form's OnKeyDown, then default processing.
 void InputKeyDown(TForm& form, Word key, TShiftState shift);
 // Part of the client area must be drawn again (uncovered, or new after a resize).
-void InputExpose(TForm& form, const TRect& area);
+// `backgroundDrawn`: the system has just filled it with the background the
+// window was opened with (TWindowParams::background), as an X server does.
+void InputExpose(TForm& form, const TRect& area, bool backgroundDrawn = false);
 // The client area changed size.
 void InputResize(TForm& form, int clientWidth, int clientHeight);
 // The window is shown at another density than its layout was made for: the

@@ -1,4 +1,7 @@
 // The real program on a real X server: what a player sees and does.
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "xharness.h"
@@ -9,9 +12,16 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "forms/x11/x11_icon.h"
+
 using namespace e2e;
 
 namespace {
+
+std::vector<std::uint8_t> CommittedIcon() {
+  std::ifstream f(SMAYLOKHOD_ASSETS_DIR "smaylokhod.ico", std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
 
 const char kTitle[] = "\xD0\xA1\xD0\xBC\xD0\xB0\xD0\xB9\xD0\xBB\xD0\xBE\xD1\x85\xD0\xBE\xD0\xB4";  // Смайлоход
 
@@ -43,10 +53,19 @@ TEST_F(GameTest, OpensItsWindowWithTitleClientAreaIconAndFace) {
   // follows the first frame.
   std::vector<long> icon;
   EXPECT_TRUE(WaitFor([&] { return !(icon = g.CardinalProperty("_NET_WM_ICON")).empty(); }));
+  // Each image is the committed artwork's of that size, pixel for pixel.
+  const std::vector<forms::TIconImage> artwork = forms::ReadIcon(CommittedIcon());
   std::vector<long> sizes;
   for (std::size_t i = 0; i + 1 < icon.size(); i += 2 + std::size_t(icon[i] * icon[i + 1])) {
     EXPECT_EQ(icon[i], icon[i + 1]);
     sizes.push_back(icon[i]);
+    const auto same =
+        std::find_if(artwork.begin(), artwork.end(), [&](auto& img) { return img.width == icon[i]; });
+    ASSERT_NE(same, artwork.end()) << icon[i];
+    ASSERT_LE(i + 2 + same->argb.size(), icon.size());
+    const std::vector<std::uint32_t> pixels(icon.begin() + std::ptrdiff_t(i + 2),
+                                            icon.begin() + std::ptrdiff_t(i + 2 + same->argb.size()));
+    EXPECT_EQ(pixels, same->argb) << icon[i] << " x " << icon[i];
   }
   EXPECT_EQ(sizes, (std::vector<long>{16, 24, 32, 48, 256}));
   EXPECT_EQ(icon.size(), 69706u);
@@ -142,6 +161,31 @@ TEST_F(GameTest, ResizingKeepsTheFaceWhereItIsAndRevealsWhatWasBeyond) {
   EXPECT_FACE(g, 592, 120);
   g.Key("Left", {}, 90);
   EXPECT_FACE(g, 232, 120);
+}
+
+TEST_F(GameTest, WhatTheServerClearsOrACoveringWindowUncoversIsDrawnAgain) {
+  // The server fills an exposed area with white itself; the face in it must come back.
+  struct Area {
+    int x, y;
+    unsigned width, height;  // 0: to the window's edge
+  };
+  for (const Area a : {Area{240, 130, 10, 10}, Area{280, 170, 50, 50}, Area{0, 0, 0, 0}}) {
+    XClearArea(x.dpy(), g.window(), a.x, a.y, a.width, a.height, True);
+    XSync(x.dpy(), False);
+    EXPECT_FACE(g, 232, 120) << "cleared at " << a.x << "," << a.y;
+  }
+  XSetWindowAttributes attrs{};
+  attrs.override_redirect = True;
+  attrs.background_pixel = BlackPixel(x.dpy(), DefaultScreen(x.dpy()));
+  const Window cover = XCreateWindow(x.dpy(), x.root(), 0, 0, 400, 300, 0, CopyFromParent, InputOutput,
+                                     CopyFromParent, CWOverrideRedirect | CWBackPixel, &attrs);
+  XMapRaised(x.dpy(), cover);
+  XSync(x.dpy(), False);
+  XDestroyWindow(x.dpy(), cover);
+  XSync(x.dpy(), False);
+  EXPECT_FACE(g, 232, 120) << "after a window covered it";
+  g.Key("Right");
+  EXPECT_FACE(g, 236, 120);
 }
 
 TEST_F(GameTest, AltF4WithoutAWindowManagerEndsTheProgramWithZero) {

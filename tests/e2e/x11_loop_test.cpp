@@ -67,7 +67,12 @@ TEST(X11EventLoop, EventsQueuedWhilePaintingAreHandledBeforeSleeping) {
     return found;
   }();
   ASSERT_NE(w, 0u);
-  app.ProcessMessages();  // the first expose: nothing is left pending
+  // The first expose, painted, then the event the window sends itself behind
+  // its first frame: after that nothing is left pending.
+  for (int i = 0; i < 2; ++i) {
+    XSync(platform.display(), False);
+    app.ProcessMessages();
+  }
 
   // Should the loop sleep with the key in the queue, only a later event on
   // the socket wakes it: one comes after 3 s, unless the wait is over by then.

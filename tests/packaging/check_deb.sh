@@ -28,13 +28,14 @@ grep -q "<release version=\"${version%-*}\"" "$src/packaging/"*.metainfo.xml ||
 [[ $(field Section) == games ]] || fail "Section is '$(field Section)'"
 [[ -n $(field Maintainer) && -n $(field Description) ]] || fail "no Maintainer or Description"
 # shlibdeps found the libraries the program links against, and the ones it
-# loads are named by hand; no font library:
-# the program carries the metrics of the one font it needs.
+# loads are named by hand; no font library: the program carries the metrics
+# of the one font it needs, and no PNG library: its icon is converted when it
+# is built.
 depends=$(field Depends | tr ',' '\n' | awk '{ print $1 }')
-for lib in libc6 libx11-6 libpng16-16 libjpeg62-turbo libwayland-client0 libwayland-cursor0 libxkbcommon0 libdecor-0-0; do
+for lib in libc6 libx11-6 libjpeg62-turbo libwayland-client0 libwayland-cursor0 libxkbcommon0 libdecor-0-0; do
   grep -qx "$lib" <<<"$depends" || fail "Depends lacks $lib: $(field Depends)"
 done
-for lib in libfontconfig1 libfreetype6; do
+for lib in libfontconfig1 libfreetype6 libpng16-16 zlib1g; do
   ! grep -qx "$lib" <<<"$depends" || fail "Depends names $lib: $(field Depends)"
 done
 want_name=smaylokhod_${version}_$(dpkg --print-architecture).deb

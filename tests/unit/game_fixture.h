@@ -13,6 +13,7 @@
 struct GameOptions {
   int ppi = 96;
   int textHeight = 0;  // 0: the carried font metrics
+  bool fillsBackground = false;  // exposes come filled with the background, as on X11
 };
 
 class Game {
@@ -21,6 +22,7 @@ class Game {
     auto platform = std::make_unique<forms::THeadlessPlatform>();
     platform_ = platform.get();
     platform_->SetPixelsPerInch(options.ppi);
+    platform_->SetFillsBackground(options.fillsBackground);
     if (options.textHeight > 0) {
       const int m = options.textHeight;
       platform_->SetTextHeight([this, m](const forms::TFontSpec& f) {

@@ -135,6 +135,36 @@ TEST(Paint, ShrinkingWithAPaintPendingPaintsOnlyWhatIsLeft) {
   }
 }
 
+// Where the platform has filled an exposed area with the background, only the
+// controls in it are drawn; what the game invalidates is drawn whole.
+TEST(Paint, OverAFilledBackgroundOnlyWhatDiffersIsDrawn) {
+  Game g({.fillsBackground = true});
+  EXPECT_EQ(g.window().TakePresented(), (std::vector<TRect>{{232, 120, 289, 177}}));
+  ExpectScreen(g);
+  g.Press(VK_RIGHT);  // the strip it uncovers is the game's to paint
+  EXPECT_EQ(g.window().TakePresented(), (std::vector<TRect>{{232, 120, 293, 177}}));
+  ExpectScreen(g);
+  g.platform().Resize(g.window(), 800, 500);  // the face is not in what grows
+  g.app().ProcessMessages();
+  EXPECT_EQ(g.window().TakePresented(), std::vector<TRect>{});
+  ExpectScreen(g);
+  g.Press(VK_RIGHT, {}, 140);  // Left 796: cut by the right edge, then revealed by a resize
+  g.platform().Resize(g.window(), 900, 500);
+  g.app().ProcessMessages();
+  EXPECT_EQ(g.window().TakePresented().back(), (TRect{800, 120, 853, 177}));
+  ExpectScreen(g);
+}
+
+TEST(Paint, OverABackgroundOfAnotherColourEverythingExposedIsDrawn) {
+  Game g({.fillsBackground = true});
+  g.window().TakePresented();
+  g.form->Color = clBlack;  // no longer the colour the window was opened with
+  g.platform().Resize(g.window(), 600, 400);
+  g.app().ProcessMessages();
+  EXPECT_EQ(g.window().TakePresented(), (std::vector<TRect>{{562, 0, 600, 400}, {0, 387, 562, 400}}));
+  EXPECT_EQ(g.window().Pixel(599, 0), 0u);
+}
+
 TEST(Picture, TheLastColumnAndLastTwoRowsAreClippedAway) {
   Game g;
   const auto marked = MarkedEdgesPicture();

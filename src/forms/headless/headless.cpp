@@ -43,8 +43,16 @@ std::unique_ptr<TPlatformWindow> THeadlessPlatform::OpenWindow(TForm& form, cons
   windows_.push_back(w.get());
   // A new window is exposed whole, as a real one is when it is mapped.
   THeadlessWindow* raw = w.get();
-  queue_.push_back([raw] { InputExpose(raw->form_, {0, 0, raw->width_, raw->height_}); });
+  queue_.push_back([this, raw] { Expose(*raw, {0, 0, raw->width_, raw->height_}); });
   return w;
+}
+
+void THeadlessPlatform::Expose(THeadlessWindow& w, const TRect& area) {
+  if (fillsBackground_)
+    for (std::int64_t y = area.Top; y < area.Bottom; ++y)
+      std::fill_n(&w.pixels_[std::size_t(y * w.width_ + area.Left)], std::size_t(area.Width()),
+                  w.params_.background);
+  InputExpose(w.form_, area, fillsBackground_);
 }
 
 void THeadlessPlatform::KeyDown(THeadlessWindow& w, Word key, TShiftState shift) {
@@ -52,7 +60,7 @@ void THeadlessPlatform::KeyDown(THeadlessWindow& w, Word key, TShiftState shift)
 }
 
 void THeadlessPlatform::Resize(THeadlessWindow& w, int cw, int ch) {
-  queue_.push_back([&w, cw, ch] {
+  queue_.push_back([this, &w, cw, ch] {
     std::vector<std::uint32_t> grown(std::size_t(cw) * ch, 0);
     for (int y = 0; y < std::min(ch, w.height_); ++y)
       std::memcpy(&grown[std::size_t(y) * cw], &w.pixels_[std::size_t(y) * w.width_],
@@ -63,8 +71,8 @@ void THeadlessPlatform::Resize(THeadlessWindow& w, int cw, int ch) {
     w.height_ = ch;
     InputResize(w.form_, cw, ch);
     // What the larger window uncovers is exposed, as a real server does.
-    if (cw > oldW) InputExpose(w.form_, {oldW, 0, cw, ch});
-    if (ch > oldH) InputExpose(w.form_, {0, oldH, std::min(cw, oldW), ch});
+    if (cw > oldW) Expose(w, {oldW, 0, cw, ch});
+    if (ch > oldH) Expose(w, {0, oldH, std::min(cw, oldW), ch});
   });
 }
 

@@ -33,7 +33,8 @@ class THeadlessWindow : public TPlatformWindow {
   bool Shown() const { return shown_; }
   int Width() const { return width_; }
   int Height() const { return height_; }
-  // The pixel at client x, y (0x00RRGGBB); 0 where nothing was ever painted.
+  // The pixel at client x, y (0x00RRGGBB); 0 where nothing was ever painted
+  // (the window's background where the platform fills exposed areas).
   std::uint32_t Pixel(int x, int y) const { return pixels_[std::size_t(y) * width_ + x]; }
   int Paints() const { return paints_; }
   // The areas presented since the last call, in order.
@@ -60,6 +61,9 @@ class THeadlessPlatform : public TPlatform {
   void PollEvents() override;
 
   void SetPixelsPerInch(int ppi) { ppi_ = ppi; }
+  // Exposed areas are first filled with the window's background and said to
+  // be, as an X server does; otherwise they are left as they were.
+  void SetFillsBackground(bool fills) { fillsBackground_ = fills; }
   // Replaces the carried font metrics, e.g. to force a text height.
   void SetTextHeight(std::function<int(const TFontSpec&)> measure) { measure_ = std::move(measure); }
 
@@ -75,7 +79,9 @@ class THeadlessPlatform : public TPlatform {
  private:
   friend class THeadlessWindow;
   void Dispatch();
+  void Expose(THeadlessWindow& w, const TRect& area);
   int ppi_ = 96;
+  bool fillsBackground_ = false;
   std::function<int(const TFontSpec&)> measure_;
   std::deque<std::function<void()>> queue_;
   std::vector<THeadlessWindow*> windows_;

@@ -144,10 +144,15 @@ X11Platform::X11Platform() {
     dpy_ = nullptr;
     throw EPlatformError("the X display needs a TrueColor visual of 15 bits or more");
   }
-  char* names[kAtomCount] = {const_cast<char*>("WM_PROTOCOLS"), const_cast<char*>("WM_DELETE_WINDOW"),
-                             const_cast<char*>("_NET_WM_PING"), const_cast<char*>("_NET_WM_NAME"),
-                             const_cast<char*>("_NET_WM_ICON_NAME"), const_cast<char*>("_NET_WM_ICON"),
-                             const_cast<char*>("_NET_WM_PID"), const_cast<char*>("UTF8_STRING")};
+  char* names[kAtomCount] = {const_cast<char*>("WM_PROTOCOLS"),
+                             const_cast<char*>("WM_DELETE_WINDOW"),
+                             const_cast<char*>("_NET_WM_PING"),
+                             const_cast<char*>("_NET_WM_NAME"),
+                             const_cast<char*>("_NET_WM_ICON_NAME"),
+                             const_cast<char*>("_NET_WM_ICON"),
+                             const_cast<char*>("_NET_WM_PID"),
+                             const_cast<char*>("UTF8_STRING"),
+                             const_cast<char*>("_SMAYLOKHOD_FRAME_SHOWN")};
   XInternAtoms(dpy_, names, kAtomCount, False, atoms_);
   ppi_ = ReadPixelsPerInch(dpy_);
   // A held key then repeats as press, press, ..., release rather than in
@@ -248,9 +253,13 @@ void X11Platform::OnKeyPress(XEvent& ev) {
 }
 
 void X11Platform::OnExpose(XEvent& ev) {
+  // The server has filled the area with the window's background pixel,
+  // which is the form's colour, before telling us.
   if (X11Window* w = Find(ev.xexpose.window))
-    InputExpose(w->form_, {ev.xexpose.x, ev.xexpose.y, std::int64_t(ev.xexpose.x) + ev.xexpose.width,
-                           std::int64_t(ev.xexpose.y) + ev.xexpose.height});
+    InputExpose(w->form_,
+                {ev.xexpose.x, ev.xexpose.y, std::int64_t(ev.xexpose.x) + ev.xexpose.width,
+                 std::int64_t(ev.xexpose.y) + ev.xexpose.height},
+                true);
 }
 
 void X11Platform::OnConfigure(XEvent& ev) {
@@ -263,7 +272,12 @@ void X11Platform::OnConfigure(XEvent& ev) {
 
 void X11Platform::OnClientMessage(XEvent& ev) {
   X11Window* w = Find(ev.xclient.window);
-  if (!w || ev.xclient.message_type != atom(WM_PROTOCOLS) || ev.xclient.format != 32) return;
+  if (!w) return;
+  if (ev.xclient.message_type == atom(FRAME_SHOWN)) {
+    w->OnFirstFrameShown();
+    return;
+  }
+  if (ev.xclient.message_type != atom(WM_PROTOCOLS) || ev.xclient.format != 32) return;
   const Atom protocol = Atom(ev.xclient.data.l[0]);
   if (protocol == atom(WM_DELETE_WINDOW)) {
     InputCloseRequest(w->form_);

@@ -67,8 +67,19 @@ class X11Platform : public TPlatform {
   void WaitEvents() override { Pump(true); }
   void PollEvents() override { Pump(false); }
 
-  enum AtomId { WM_PROTOCOLS, WM_DELETE_WINDOW, NET_WM_PING, NET_WM_NAME, NET_WM_ICON_NAME,
-                NET_WM_ICON, NET_WM_PID, UTF8_STRING, kAtomCount };
+  // FRAME_SHOWN is the program's own: the event it sends itself behind a first frame.
+  enum AtomId {
+    WM_PROTOCOLS,
+    WM_DELETE_WINDOW,
+    NET_WM_PING,
+    NET_WM_NAME,
+    NET_WM_ICON_NAME,
+    NET_WM_ICON,
+    NET_WM_PID,
+    UTF8_STRING,
+    FRAME_SHOWN,
+    kAtomCount
+  };
   Atom atom(AtomId id) const { return atoms_[id]; }
   Display* display() const { return dpy_; }
 
@@ -110,6 +121,7 @@ class X11Window : public TPlatformWindow {
   friend class X11Platform;
   void SetProperties(const TWindowParams& params);
   void SetIcon();
+  void OnFirstFrameShown();
 
   X11Platform& platform_;
   TForm& form_;
@@ -119,6 +131,7 @@ class X11Window : public TPlatformWindow {
   std::vector<std::uint8_t> converted_;  // one band, for a visual that is not 0x00RRGGBB
   bool paintRequested_ = false;
   bool destroyed_ = false;  // destroyed by someone else
+  bool iconSent_ = false;
 };
 
 }  // namespace forms::x11

@@ -14,7 +14,6 @@
 
 #include "forms/errors.h"
 #include "forms/input.h"
-#include "forms/x11/x11_icon.h"
 #include "forms/x11/x11_platform.h"
 
 namespace forms::x11 {
@@ -92,31 +91,31 @@ void X11Window::SetProperties(const TWindowParams& params) {
 }
 
 void X11Window::SetIcon() {
-  const auto ico = FindResourceBytes("MAINICON");
-  if (ico.empty()) return;
-  std::vector<TIconImage> images;
-  try {
-    images = ReadIcon(ico);
-  } catch (const EInvalidGraphic&) {
-    return;  // a window without an icon is still a window
-  }
-  // _NET_WM_ICON: width, height, then the ARGB pixels of each image, each in
-  // a C long as Xlib wants format-32 data. All the sizes need more than a
-  // plain request holds; drop the largest images if even BIG-REQUESTS cannot.
+  // _NET_WM_ICON as the build converted it from the application icon: width,
+  // height, then the ARGB pixels of each image, smallest first, each a 32-bit
+  // little-endian word.
+  const auto bytes = FindResourceBytes("NET_WM_ICON");
+  const std::size_t words = bytes.size() / 4;
+  const auto word = [&](std::size_t i) {
+    return std::uint32_t(bytes[4 * i]) | std::uint32_t(bytes[4 * i + 1]) << 8 |
+           std::uint32_t(bytes[4 * i + 2]) << 16 | std::uint32_t(bytes[4 * i + 3]) << 24;
+  };
+  // All the sizes need more than a plain request holds; drop the largest
+  // images if even BIG-REQUESTS cannot.
   Display* dpy = platform_.dpy_;
   long room = XExtendedMaxRequestSize(dpy);
   if (room == 0) room = XMaxRequestSize(dpy);
   room -= 64;  // the request's own header
-  std::sort(images.begin(), images.end(), [](const auto& a, const auto& b) { return a.width < b.width; });
-  std::vector<long> data;
-  for (const TIconImage& img : images) {
-    const long need = 2 + long(img.argb.size());
-    if (long(data.size()) + need > room) break;
-    data.push_back(img.width);
-    data.push_back(img.height);
-    for (std::uint32_t p : img.argb) data.push_back(long(p));
+  std::size_t used = 0;
+  while (used + 2 <= words) {
+    const std::uint64_t next = used + 2 + std::uint64_t(word(used)) * word(used + 1);
+    if (next > words || next > std::uint64_t(std::max(0L, room))) break;
+    used = std::size_t(next);
   }
-  if (data.empty()) return;
+  if (used == 0) return;
+  // Xlib wants format-32 data in C longs.
+  std::vector<long> data(used);
+  for (std::size_t i = 0; i < used; ++i) data[i] = long(word(i));
   XChangeProperty(dpy, window_, platform_.atom(X11Platform::NET_WM_ICON), XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
 }
@@ -163,9 +162,22 @@ void X11Window::Present(const TRect& area, const std::uint32_t* pixels, int stri
 void X11Window::EndPaint() { XFlush(platform_.dpy_); }
 
 void X11Window::AfterFirstFrame() {
-  // The icon follows the first frame: decoding it and sending every size of
-  // it takes longer than the whole first paint, and window managers take a
-  // new icon at any time.
+  // The icon follows the first frame, once the server has drawn it: an event
+  // sent to ourselves comes back only after the frame's requests are done,
+  // so sending every size of the icon never delays what the player sees.
+  // Window managers take a new icon at any time.
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = window_;
+  ev.xclient.message_type = platform_.atom(X11Platform::FRAME_SHOWN);
+  ev.xclient.format = 32;
+  XSendEvent(platform_.dpy_, window_, False, NoEventMask, &ev);  // no mask: to the window's creator
+  XFlush(platform_.dpy_);
+}
+
+void X11Window::OnFirstFrameShown() {
+  if (iconSent_) return;
+  iconSent_ = true;
   SetIcon();
   XFlush(platform_.dpy_);
 #ifdef __GLIBC__
