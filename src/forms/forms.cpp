@@ -112,8 +112,14 @@ void TForm::PaintInvalid() {
     const std::int64_t rows = std::max<std::int64_t>(1, kBandPixels / r.Width());
     for (std::int64_t top = r.Top; top < r.Bottom; top += rows) {
       const TRect band{r.Left, top, r.Right, std::min(r.Bottom, top + rows)};
-      scratch.resize(std::size_t(band.Width() * band.Height()));
-      TCanvas canvas(scratch.data(), int(band.Width()), band);
+      int stride = 0;
+      std::uint32_t* pixels = window_->BandTarget(band, stride);
+      if (!pixels) {
+        scratch.resize(std::size_t(band.Width() * band.Height()));
+        pixels = scratch.data();
+        stride = int(band.Width());
+      }
+      TCanvas canvas(pixels, stride, band);
       canvas.FillRect(band, background);
       for (TControl* c : controls_) {
         const TRect bounds = c->BoundsRect();
@@ -122,7 +128,7 @@ void TForm::PaintInvalid() {
         canvas.SetClip(bounds);
         c->Paint(canvas);
       }
-      window_->Present(band, scratch.data(), int(band.Width()));
+      window_->Present(band, pixels, stride);
     }
   }
   invalid_.Clear();

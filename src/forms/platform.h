@@ -35,6 +35,10 @@ class TPlatformWindow {
   virtual void Show() = 0;
   // The form has invalid areas: arrange for InputPaint once events are drained.
   virtual void RequestPaint() = 0;
+  // Where a band of a paint may be composed in place: the window's own pixels
+  // for `band`'s top-left, rows `stride` apart. nullptr: the form composes it
+  // in a buffer of its own. Either way the band is then presented.
+  virtual std::uint32_t* BandTarget(const TRect& /*band*/, int& /*stride*/) { return nullptr; }
   // One band of composed pixels, client coordinates within the client area.
   virtual void Present(const TRect& area, const std::uint32_t* pixels, int stride) = 0;
   // The end of one paint: push what was presented to the screen.

@@ -94,7 +94,7 @@ struct WindowListener {
 WaylandWindow::WaylandWindow(WaylandPlatform& platform, TForm& form, const TWindowParams& params)
     : platform_(platform), form_(form), scale_{120 * platform.scale(), platform.CanScaleFractionally()},
       width_(scale_.Fit(params.clientWidth)), height_(scale_.Fit(params.clientHeight)),
-      floatingWidth_(scale_.ToLogical(width_)), floatingHeight_(scale_.ToLogical(height_)),
+      floatingWidth_(width_), floatingHeight_(height_),
       caption_(params.caption), buffers_(platform.shm()) {
   surface_ = wl_compositor_create_surface(platform_.compositor());
   wl_surface_add_listener(surface_, &WindowListener::kSurfaceEvents, this);
@@ -195,24 +195,37 @@ void WaylandWindow::Show() {
   platform_.Post([this] { InputExpose(form_, {0, 0, width_, height_}); });
 }
 
-void WaylandWindow::Resolve(int& width, int& height, bool floating) {
+void WaylandWindow::Resolve(int width, int height, bool floating, int& w, int& h) {
   // A size of 0 leaves it to the client: the floating size, so that leaving
   // a maximized or tiled state restores it.
   if (width <= 0 || height <= 0) {
-    width = floatingWidth_;
-    height = floatingHeight_;
-  } else if (floating) {
-    floatingWidth_ = width;
-    floatingHeight_ = height;
+    w = floatingWidth_;
+    h = floatingHeight_;
+    return;
+  }
+  // The size shown now, given back, keeps its buffer: at a fractional scale
+  // more than one buffer size shows as the same logical size.
+  auto side = [this](int logical, int current) {
+    return scale_.ToLogical(current) == logical ? current : scale_.ToBuffer(logical);
+  };
+  w = side(width, width_);
+  h = side(height, height_);
+  if (floating) {
+    floatingWidth_ = w;
+    floatingHeight_ = h;
   }
 }
 
 void WaylandWindow::Configure(int width, int height, bool floating) {
+  int w = 0, h = 0;
+  Resolve(width, height, floating, w, h);
+  Apply(w, h);
+}
+
+void WaylandWindow::Apply(int w, int h) {
   const bool first = !configured_;
   configured_ = true;
   platform_.Answered();
-  Resolve(width, height, floating);
-  const int w = scale_.ToBuffer(width), h = scale_.ToBuffer(height);
   if (w != width_ || h != height_) {
     width_ = w;
     height_ = h;
@@ -238,14 +251,12 @@ void WaylandWindow::ResizeBuffers() {
 void WaylandWindow::DecorConfigure(libdecor_frame* frame, libdecor_configuration* configuration) {
   int width = 0, height = 0;
   if (!libdecor_configuration_get_content_size(configuration, frame, &width, &height)) width = height = 0;
-  const bool floating = libdecor_frame_is_floating(frame);
-  Resolve(width, height, floating);
-  width = scale_.ToLogical(scale_.ToBuffer(width));
-  height = scale_.ToLogical(scale_.ToBuffer(height));
-  libdecor_state* state = libdecor_state_new(width, height);
+  int w = 0, h = 0;
+  Resolve(width, height, libdecor_frame_is_floating(frame), w, h);
+  libdecor_state* state = libdecor_state_new(scale_.ToLogical(w), scale_.ToLogical(h));
   libdecor_frame_commit(frame, state, configuration);  // acknowledges it
   libdecor_state_free(state);
-  Configure(width, height, floating);
+  Apply(w, h);
 }
 
 void WaylandWindow::ShownAt(int scale120) {
@@ -260,16 +271,28 @@ void WaylandWindow::Relayout(int scale120) {
   width_ = scale_.Fit(form_.ClientWidth);
   height_ = scale_.Fit(form_.ClientHeight);
   if (width_ != form_.ClientWidth || height_ != form_.ClientHeight) InputResize(form_, width_, height_);
-  floatingWidth_ = scale_.ToLogical(width_);
-  floatingHeight_ = scale_.ToLogical(height_);
+  floatingWidth_ = width_;
+  floatingHeight_ = height_;
   ResizeBuffers();
   InputExpose(form_, {0, 0, width_, height_});
+}
+
+std::uint32_t* WaylandWindow::BandTarget(const TRect& band, int& stride) {
+  // Composed straight into the shared memory the compositor reads.
+  if (Intersect(band, {0, 0, width_, height_}) != band || band.IsEmpty()) return nullptr;
+  if (!back_) back_ = buffers_.Begin();
+  stride = width_;
+  return back_ + band.Top * width_ + band.Left;
 }
 
 void WaylandWindow::Present(const TRect& area, const std::uint32_t* pixels, int stride) {
   const TRect r = Intersect(area, {0, 0, width_, height_});
   if (r.IsEmpty()) return;
   if (!back_) back_ = buffers_.Begin();
+  if (pixels == back_ + area.Top * width_ + area.Left && r == area) {  // composed in place
+    damage_.push_back(r);
+    return;
+  }
   for (std::int64_t y = r.Top; y < r.Bottom; ++y)
     std::memcpy(back_ + y * width_ + r.Left, pixels + (y - area.Top) * stride + (r.Left - area.Left),
                 std::size_t(r.Width()) * 4);

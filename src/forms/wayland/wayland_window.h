@@ -82,6 +82,7 @@ class WaylandWindow : public TPlatformWindow {
   ~WaylandWindow() override;
   void Show() override;
   void RequestPaint() override { paintRequested_ = true; }
+  std::uint32_t* BandTarget(const TRect& band, int& stride) override;
   void Present(const TRect& area, const std::uint32_t* pixels, int stride) override;
   void EndPaint() override;
   void DefaultKeyDown(Word key, TShiftState shift) override;
@@ -102,13 +103,15 @@ class WaylandWindow : public TPlatformWindow {
   // The compositor asked for client-side decorations after all.
   void UseClientSideDecorations();
   void SayUndecorated();
-  // The size to take for the compositor's width x height (logical pixels):
-  // the floating size where it leaves the size to the client (0), and the
-  // floating size remembered where the window is `floating` (not maximized,
-  // fullscreen or tiled).
-  void Resolve(int& width, int& height, bool floating);
+  // The buffer size `w` x `h` to take for the compositor's `width` x
+  // `height` (logical pixels): the floating size where it leaves the size to
+  // the client (0), the floating size remembered where the window is
+  // `floating` (not maximized, fullscreen or tiled).
+  void Resolve(int width, int height, bool floating, int& w, int& h);
   // The compositor's configure, in logical pixels (see Resolve).
   void Configure(int width, int height, bool floating);
+  // A configure, acknowledged, of a buffer size of `w` x `h`.
+  void Apply(int w, int h);
   // The compositor tells the scale the window is shown at: the first time,
   // the form is laid out again at that density if it was made for another.
   void ShownAt(int scale120);
@@ -125,7 +128,7 @@ class WaylandWindow : public TPlatformWindow {
   int bufferScaleSet_ = 1;  // as the surface has it
   bool densityKnown_ = false;
   int width_, height_;  // the client area, in buffer pixels
-  int floatingWidth_, floatingHeight_;  // logical
+  int floatingWidth_, floatingHeight_;  // in buffer pixels
   std::string caption_;
   wl_surface* surface_ = nullptr;
   xdg_surface* xdgSurface_ = nullptr;
