@@ -12,7 +12,9 @@ endif()
 set(fakewl_gen "${CMAKE_CURRENT_BINARY_DIR}/fakewl-protocols")
 set(fakewl_protocol_code)
 foreach(xml "${FAKEWL_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml"
-            "${FAKEWL_PROTOCOLS_DIR}/unstable/xdg-decoration/xdg-decoration-unstable-v1.xml")
+            "${FAKEWL_PROTOCOLS_DIR}/unstable/xdg-decoration/xdg-decoration-unstable-v1.xml"
+            "${FAKEWL_PROTOCOLS_DIR}/stable/viewporter/viewporter.xml"
+            "${FAKEWL_PROTOCOLS_DIR}/staging/fractional-scale/fractional-scale-v1.xml")
   get_filename_component(name "${xml}" NAME_WE)
   add_custom_command(
     OUTPUT "${fakewl_gen}/${name}-server-protocol.h" "${fakewl_gen}/${name}-protocol.c"
@@ -24,7 +26,8 @@ foreach(xml "${FAKEWL_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml"
 endforeach()
 set_source_files_properties(${fakewl_protocol_code} PROPERTIES COMPILE_OPTIONS "-w")
 
-add_executable(fakewl fakewl/main.cpp fakewl/protocol.cpp fakewl/shell.cpp fakewl/seat.cpp ${fakewl_protocol_code})
+add_executable(fakewl fakewl/main.cpp fakewl/protocol.cpp fakewl/shell.cpp fakewl/seat.cpp fakewl/scale.cpp
+  ${fakewl_protocol_code})
 target_include_directories(fakewl PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}" "${fakewl_gen}" ${FAKEWL_INCLUDE_DIRS})
 target_link_libraries(fakewl PRIVATE ${FAKEWL_LIBRARIES})
 target_compile_features(fakewl PRIVATE cxx_std_20)
