@@ -55,6 +55,7 @@ struct Surface {
   Buffer* current = nullptr;
   std::vector<wl_resource*> pendingFrames, frames;  // callbacks not done yet
   bool configured = false, mapped = false;
+  bool acked = false;  // a configure of its xdg_surface acknowledged
   // Double-buffered state, applied at the commit: wl_surface's buffer scale
   // and the viewport's destination (-1 unset).
   int pendingScale = 1, scale = 1;

@@ -41,6 +41,12 @@ void Copy(const Buffer& b) {
 }
 
 void Commit(Surface* s) {
+  // As real compositors do: an xdg_surface shows nothing before its first configure.
+  if (s->xdg && !s->acked && s->attached && s->pending) {
+    wl_resource_post_error(s->xdg, XDG_SURFACE_ERROR_UNCONFIGURED_BUFFER,
+                           "a buffer before the first configure");
+    return;
+  }
   s->scale = s->pendingScale;
   s->viewWidth = s->pendingViewWidth;
   s->viewHeight = s->pendingViewHeight;
@@ -200,6 +206,10 @@ void SetUpXdg() {
     Surface* s = Data<Surface>(Object(a, 1));
     s->xdg = NewResource(a, 0);
     wl_resource_set_user_data(s->xdg, s);
+    s->acked = false;
+    // A role object comes only for a surface that shows nothing.
+    if (s->current)
+      wl_resource_post_error(s->xdg, XDG_SURFACE_ERROR_UNCONFIGURED_BUFFER, "the surface has a buffer");
   });
   On("xdg_surface", "get_toplevel", [](wl_resource* r, wl_argument* a) {
     if (Surface* s = Data<Surface>(r)) {
@@ -207,7 +217,10 @@ void SetUpXdg() {
       wl_resource_set_user_data(s->toplevel, s);
     }
   });
-  On("xdg_surface", "ack_configure", [](wl_resource*, wl_argument* a) { fake.acked = a[0].u; });
+  On("xdg_surface", "ack_configure", [](wl_resource* r, wl_argument* a) {
+    fake.acked = a[0].u;
+    if (Surface* s = Data<Surface>(r)) s->acked = true;
+  });
   OnDestroy("xdg_surface", [](wl_resource* r) {
     if (Surface* s = Data<Surface>(r)) s->xdg = nullptr;
   });
