@@ -158,18 +158,18 @@ bool Command(const std::string& line) {
     if (!Toplevel()) return Answer("error no window"), true;
     SendConfigure(int(a), int(b), states);
     Answer("ok " + std::to_string(fake.serial));
-  } else if (c == "decoration" && in >> word && (word == "client" || word == "server")) {
+  } else if (c == "decoration" && in >> word && (word == "client" || word == "server")) {  // who draws them
     SendDecorationMode(word == "client");
     Answer("ok");
   } else if (c == "preferred" && in >> a) {  // S: wp_fractional_scale_v1's preferred_scale, in 120ths
     SendPreferredScale(int(a));
     Answer("ok");
-  } else if (c == "pointer" && in >> word && (word == "enter" || word == "leave")) {
+  } else if (c == "pointer" && in >> word && (word == "enter" || word == "leave")) {  // the window
     const std::uint32_t serial = SendPointer(word == "enter");
     Answer(serial ? "ok " + std::to_string(serial) : "error no window, or the pointer is there already");
-  } else if (c == "cursor") {
+  } else if (c == "cursor") {  // the last set_cursor and its surface's buffer
     Answer(CursorState());
-  } else if (c == "subsurfaces") {
+  } else if (c == "subsurfaces") {  // the window's: places and buffer sizes
     Answer(Subsurfaces());
   } else if (c == "storm" &&
              in >> storm.left >> storm.sizes[0] >> storm.sizes[1] >> storm.sizes[2] >> storm.sizes[3]) {

@@ -198,6 +198,13 @@ void SetUpShm() {
   });
 }
 
+// Whatever the client asks for, this compositor's choice is the answer.
+void AnswerDecoration(wl_resource* decoration) {
+  zxdg_toplevel_decoration_v1_send_configure(decoration, fake.options.clientSide
+                                                             ? ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE
+                                                             : ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+}
+
 void SetUpXdg() {
   if (!fake.options.xdgShell) return;
   Global(&xdg_wm_base_interface, 2, [](wl_resource* r) { fake.wmBases.push_back(r); });
@@ -234,18 +241,12 @@ void SetUpXdg() {
 
   if (!fake.options.decoration) return;
   Global(&zxdg_decoration_manager_v1_interface, 1);
-  // Whatever the client asks for, this compositor's choice is the answer.
-  auto answer = [](wl_resource* decoration) {
-    zxdg_toplevel_decoration_v1_send_configure(
-        decoration, fake.options.clientSide ? ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE
-                                            : ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
-  };
-  On("zxdg_decoration_manager_v1", "get_toplevel_decoration", [answer](wl_resource*, wl_argument* a) {
+  On("zxdg_decoration_manager_v1", "get_toplevel_decoration", [](wl_resource*, wl_argument* a) {
     fake.decorations.push_back(NewResource(a, 0));
-    answer(fake.decorations.back());
+    AnswerDecoration(fake.decorations.back());
   });
-  On("zxdg_toplevel_decoration_v1", "set_mode", [answer](wl_resource* r, wl_argument*) { answer(r); });
-  On("zxdg_toplevel_decoration_v1", "unset_mode", [answer](wl_resource* r, wl_argument*) { answer(r); });
+  On("zxdg_toplevel_decoration_v1", "set_mode", [](wl_resource* r, wl_argument*) { AnswerDecoration(r); });
+  On("zxdg_toplevel_decoration_v1", "unset_mode", [](wl_resource* r, wl_argument*) { AnswerDecoration(r); });
   OnDestroy("zxdg_toplevel_decoration_v1", [](wl_resource* r) { std::erase(fake.decorations, r); });
 }
 
@@ -279,9 +280,7 @@ void SendConfigure(int width, int height, const std::vector<std::uint32_t>& stat
 
 void SendDecorationMode(bool clientSide) {
   fake.options.clientSide = clientSide;  // and the answer from now on
-  for (wl_resource* d : fake.decorations)
-    zxdg_toplevel_decoration_v1_send_configure(d, clientSide ? ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE
-                                                             : ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+  for (wl_resource* d : fake.decorations) AnswerDecoration(d);
 }
 
 void ReleaseAll() {
