@@ -34,13 +34,6 @@ int FindFace(const Image& shown, int y) {
   return -1;
 }
 
-// How the game ended, for a failure's message.
-std::string Ending(Game& game) {
-  const std::optional<int> code = game.Wait(0ms);
-  return (code ? "ended with " + std::to_string(*code) : std::string("running")) +
-         ", stderr: " + game.Stderr();
-}
-
 TEST(FakeWayland, DrawsTheFaceMovesItOnArrowsAndEndsWithZeroOnClose) {
   FakeCompositor fake;
   Game game(fake);

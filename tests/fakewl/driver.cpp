@@ -111,11 +111,11 @@ std::string FakeCompositor::Send(const std::string& command, std::chrono::millis
   return ReadLine(timeout);
 }
 
-long long FakeCompositor::State(const std::string& key) {
-  std::istringstream in(Send("state"));
+long long FakeCompositor::Value(const std::string& command, const std::string& key) {
+  std::istringstream in(Send(command));
   for (std::string pair; in >> pair;)
     if (pair.compare(0, key.size() + 1, key + "=") == 0) return std::stoll(pair.substr(key.size() + 1));
-  throw std::runtime_error("no " + key + " in the fake's state");
+  throw std::runtime_error("no " + key + " in the fake's answer to " + command);
 }
 
 Image FakeCompositor::Shown() {
@@ -147,8 +147,10 @@ testing::AssertionResult FakeCompositor::FaceAt(int x, int y, int controlSize,
   return testing::AssertionFailure() << "face not at " << x << "," << y << ": " << diff;
 }
 
-testing::AssertionResult FakeCompositor::Configure(long long width, long long height) {
-  const std::string answer = Send("configure " + std::to_string(width) + " " + std::to_string(height));
+testing::AssertionResult FakeCompositor::Configure(long long width, long long height,
+                                                   const std::string& states) {
+  const std::string answer =
+      Send("configure " + std::to_string(width) + " " + std::to_string(height) + " " + states);
   if (answer.rfind("ok ", 0) != 0) return testing::AssertionFailure() << "configure: " << answer;
   const long long serial = std::stoll(answer.substr(3));
   if (xtest::WaitFor([&] { return State("acked") == serial; }, 10s)) return testing::AssertionSuccess();
@@ -192,6 +194,12 @@ long Game::PeakRssKb() const {
   for (std::string line; std::getline(in, line);)
     if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
   return -1;
+}
+
+std::string Ending(Game& game) {
+  const std::optional<int> code = game.Wait(0ms);
+  return (code ? "ended with " + std::to_string(*code) : std::string("running")) +
+         ", stderr: " + game.Stderr();
 }
 
 }  // namespace fakewl

@@ -38,13 +38,16 @@ class FakeCompositor {
   // One command and its answer line; throws if none comes within `timeout`.
   std::string Send(const std::string& command, std::chrono::milliseconds timeout = 10s);
   // One value of the `state` command: live, maxlive, commits, acked, ...
-  long long State(const std::string& key);
+  long long State(const std::string& key) { return Value("state", key); }
+  // One value of a command that answers KEY=VALUE pairs (state, cursor).
+  long long Value(const std::string& command, const std::string& key);
   // The top-left part of the last buffer committed to the window.
   Image Shown();
   // Waits until the window shows the face at x, y on white.
   testing::AssertionResult FaceAt(int x, int y, int controlSize = 57, std::chrono::milliseconds timeout = 5s);
-  // Sends a configure and waits until the client has acknowledged it.
-  testing::AssertionResult Configure(long long width, long long height);
+  // Sends a configure and waits until the client has acknowledged it;
+  // `states` as the command takes them ("maximized").
+  testing::AssertionResult Configure(long long width, long long height, const std::string& states = "");
 
  private:
   void Stop();
@@ -77,5 +80,8 @@ class Game {
   pid_t pid_;
   std::optional<int> code_;
 };
+
+// How the game ended, or that it runs, and its standard error: for a failure's message.
+std::string Ending(Game& game);
 
 }  // namespace fakewl

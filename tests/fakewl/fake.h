@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fakewl {
@@ -22,6 +23,12 @@ struct Options {
   bool stopOnAccept = false;
   std::string keymap = "us";  // the first keymap; see SendKeymap
   int repeatRate = 25, repeatDelay = 600;
+  int compositorVersion = 4;
+  bool xdgShell = true;
+  bool clientSide = false;    // decorations: the mode every answer names
+  bool fractional = false;    // wp_fractional_scale_manager_v1 and wp_viewporter
+  int preferredScale = 0;     // sent as each surface's fractional scale is made; 120ths
+  int secondOutputScale = 0;  // 0: one output; else a second, where the window is shown
 };
 
 // A wl_shm_pool's mapping, shared by the buffers made from it.
@@ -48,6 +55,23 @@ struct Surface {
   Buffer* current = nullptr;
   std::vector<wl_resource*> pendingFrames, frames;  // callbacks not done yet
   bool configured = false, mapped = false;
+  bool acked = false;  // a configure of its xdg_surface acknowledged
+  // Double-buffered state, applied at the commit: wl_surface's buffer scale
+  // and the viewport's destination (-1 unset).
+  int pendingScale = 1, scale = 1;
+  int pendingViewWidth = -1, pendingViewHeight = -1, viewWidth = -1, viewHeight = -1;
+  wl_resource* viewport = nullptr;
+  wl_resource* subsurface = nullptr;  // its wl_subsurface, if it is one
+  Surface* parent = nullptr;
+  int x = 0, y = 0;  // a subsurface's place on its parent
+};
+
+// The last wl_pointer.set_cursor.
+struct Cursor {
+  long count = 0;
+  std::uint32_t serial = 0;
+  wl_resource* surface = nullptr;
+  int hotspotX = 0, hotspotY = 0;
 };
 
 // The top-left part of the last buffer committed to the toplevel, copied at
@@ -65,7 +89,8 @@ struct Fake {
   int clients = 0;
   std::vector<Surface*> surfaces;
   std::vector<Buffer*> buffers;
-  std::vector<wl_resource*> wmBases, seats, keyboards;
+  std::vector<wl_resource*> wmBases, seats, keyboards, pointers, decorations, fractionalScales;
+  std::vector<std::pair<wl_resource*, int>> outputs;  // and which of the outputs each stands for
   // Read back by `state`.
   std::size_t maxLive = 0;
   long commits = 0;
@@ -74,6 +99,8 @@ struct Fake {
   int maxWidth = 0, maxHeight = 0;      // the largest sides of any buffer attached
   std::uint32_t serial = 0, acked = 0;  // the last configure sent and the last acknowledged
   Shown shown;
+  Cursor cursor;
+  wl_resource* pointerOver = nullptr;  // the surface the pointer is over
 };
 extern Fake fake;
 
@@ -89,10 +116,21 @@ void Global(const wl_interface* interface, int version, std::function<void(wl_re
 wl_resource* NewResource(wl_argument* args, int index);
 wl_resource* Object(wl_argument* args, int index);
 
-void SetUpShell();  // shell.cpp: compositor, shm, xdg-shell, decorations, output
+void SetUpShell();  // shell.cpp: compositor, shm, xdg-shell, decorations
 void SetUpSeat();   // seat.cpp
+void SetUpScale();  // scale.cpp: outputs, viewports, fractional scales, subsurfaces
 Surface* Toplevel();
-void SendConfigure(int width, int height);
+template <class T>
+T* Data(wl_resource* r) {
+  return r ? static_cast<T*>(wl_resource_get_user_data(r)) : nullptr;
+}
+// `states` are xdg_toplevel's; activated is always one of them.
+void SendConfigure(int width, int height, const std::vector<std::uint32_t>& states = {});
+void SendDecorationMode(bool clientSide);
+void SendPreferredScale(int scale120);
+void EnterOutputs(Surface* s);  // the output the window is shown on
+// The pointer over the window, or off it; the event's serial, 0 if none was sent.
+std::uint32_t SendPointer(bool enter);
 // The seat's events, for the commands.
 void SendKeymap(const std::string& variant);
 void SendRepeat(int rate, int delay);

@@ -37,7 +37,13 @@ const char kUsage[] =
     "  --no-frames          never finish a frame callback\n"
     "  --stop-on-accept     SIGSTOP itself as the first client connects\n"
     "  --keymap=VARIANT     us, short, nonul or invalid (us)\n"
-    "  --repeat=RATE,DELAY  the keyboard's repeat_info (25,600)\n";
+    "  --repeat=RATE,DELAY  the keyboard's repeat_info (25,600)\n"
+    "  --compositor-version=N  wl_compositor's version (4)\n"
+    "  --no-xdg-shell       no xdg_wm_base (nor decorations)\n"
+    "  --client-side-decoration  every decoration configure says client_side\n"
+    "  --fractional[=S]     wp_fractional_scale_manager_v1 and wp_viewporter; preferred_scale S\n"
+    "                       (in 120ths) as each surface's fractional scale is made\n"
+    "  --second-output=N    a second output, of scale N, where the window is shown\n";
 
 bool answering = true;  // false after `stop`: the clients are no longer read or written
 
@@ -63,8 +69,58 @@ std::string State() {
       << " pool=" << fake.attachedPool << " max_w=" << fake.maxWidth << " max_h=" << fake.maxHeight
       << " serial=" << fake.serial << " acked=" << fake.acked << " shown_w=" << fake.shown.fullWidth
       << " shown_h=" << fake.shown.fullHeight << " clients=" << fake.clients
-      << " keyboards=" << fake.keyboards.size();
+      << " keyboards=" << fake.keyboards.size() << " pointers=" << fake.pointers.size();
+  // The window's surface as last committed.
+  const Surface* s = Toplevel();
+  out << " buffer_scale=" << (s ? s->scale : 0) << " view_w=" << (s ? s->viewWidth : -1)
+      << " view_h=" << (s ? s->viewHeight : -1);
   return out.str();
+}
+
+// The last wl_pointer.set_cursor, and what its surface last committed.
+std::string CursorState() {
+  const Cursor& c = fake.cursor;
+  const Surface* s = Data<Surface>(c.surface);
+  const Buffer* b = s ? s->current : nullptr;
+  std::ostringstream out;
+  out << "count=" << c.count << " serial=" << c.serial
+      << " surface=" << (c.surface ? wl_resource_get_id(c.surface) : 0) << " hotspot_x=" << c.hotspotX
+      << " hotspot_y=" << c.hotspotY << " w=" << (b ? b->width : 0) << " h=" << (b ? b->height : 0)
+      << " scale=" << (s ? s->scale : 0);
+  return out.str();
+}
+
+// The window's subsurfaces, each as X,Y,WxH: its place and its buffer's size.
+std::string Subsurfaces() {
+  const Surface* top = Toplevel();
+  std::string out = "ok";
+  for (const Surface* s : fake.surfaces) {
+    if (!top || s->parent != top || !s->subsurface) continue;
+    out += " " + std::to_string(s->x) + "," + std::to_string(s->y) + "," +
+           std::to_string(s->current ? s->current->width : 0) + "x" +
+           std::to_string(s->current ? s->current->height : 0);
+  }
+  return out;
+}
+
+// xdg_toplevel's states by name; false for an unknown one.
+bool States(std::istringstream& in, std::vector<std::uint32_t>& states) {
+  for (std::string name; in >> name;) {
+    if (name == "maximized") {
+      states.push_back(XDG_TOPLEVEL_STATE_MAXIMIZED);
+    } else if (name == "fullscreen") {
+      states.push_back(XDG_TOPLEVEL_STATE_FULLSCREEN);
+    } else if (name == "resizing") {
+      states.push_back(XDG_TOPLEVEL_STATE_RESIZING);
+    } else if (name == "tiled") {
+      for (std::uint32_t t : {XDG_TOPLEVEL_STATE_TILED_LEFT, XDG_TOPLEVEL_STATE_TILED_RIGHT,
+                              XDG_TOPLEVEL_STATE_TILED_TOP, XDG_TOPLEVEL_STATE_TILED_BOTTOM})
+        states.push_back(t);
+    } else {
+      return false;
+    }
+  }
+  return true;
 }
 
 std::string Pixels(const std::string& path) {
@@ -95,10 +151,26 @@ bool Command(const std::string& line) {
   in >> c;
   long long a = 0, b = 0;
   std::string word;
-  if (c == "configure" && in >> a >> b) {  // W H: the toplevel's next size, in logical pixels
+  std::vector<std::uint32_t> states;
+  if (c == "configure" && in >> a >> b && States(in, states)) {
+    // W H [STATE...]: the toplevel's next size, in logical pixels, and states
+    // (maximized, fullscreen, resizing, tiled)
     if (!Toplevel()) return Answer("error no window"), true;
-    SendConfigure(int(a), int(b));
+    SendConfigure(int(a), int(b), states);
     Answer("ok " + std::to_string(fake.serial));
+  } else if (c == "decoration" && in >> word && (word == "client" || word == "server")) {  // who draws them
+    SendDecorationMode(word == "client");
+    Answer("ok");
+  } else if (c == "preferred" && in >> a) {  // S: wp_fractional_scale_v1's preferred_scale, in 120ths
+    SendPreferredScale(int(a));
+    Answer("ok");
+  } else if (c == "pointer" && in >> word && (word == "enter" || word == "leave")) {  // the window
+    const std::uint32_t serial = SendPointer(word == "enter");
+    Answer(serial ? "ok " + std::to_string(serial) : "error no window, or the pointer is there already");
+  } else if (c == "cursor") {  // the last set_cursor and its surface's buffer
+    Answer(CursorState());
+  } else if (c == "subsurfaces") {  // the window's: places and buffer sizes
+    Answer(Subsurfaces());
   } else if (c == "storm" &&
              in >> storm.left >> storm.sizes[0] >> storm.sizes[1] >> storm.sizes[2] >> storm.sizes[3]) {
     storm.sent = 0;  // N W1 H1 W2 H2; answered when all are sent
@@ -165,6 +237,19 @@ bool Option(const std::string& arg) {
     o.keymap = keymap;
   } else if (const char* repeat = value("--repeat=")) {
     return std::sscanf(repeat, "%d,%d", &o.repeatRate, &o.repeatDelay) == 2;
+  } else if (const char* version = value("--compositor-version=")) {
+    o.compositorVersion = std::atoi(version);
+  } else if (const char* second = value("--second-output=")) {
+    o.secondOutputScale = std::atoi(second);
+  } else if (const char* preferred = value("--fractional=")) {
+    o.fractional = true;
+    o.preferredScale = std::atoi(preferred);
+  } else if (arg == "--fractional") {
+    o.fractional = true;
+  } else if (arg == "--no-xdg-shell") {
+    o.xdgShell = false;
+  } else if (arg == "--client-side-decoration") {
+    o.clientSide = true;
   } else if (arg == "--no-decoration") {
     o.decoration = false;
   } else if (arg == "--no-subcompositor") {
@@ -208,6 +293,7 @@ int Run() {
   wl_display_add_client_created_listener(fake.display, &clientCame);
   SetUpShell();
   SetUpSeat();
+  SetUpScale();
   Answer("ready " + fake.options.socket);
 
   wl_event_loop* loop = wl_display_get_event_loop(fake.display);

@@ -1,5 +1,6 @@
 // The fake's seat: one keyboard, its keymap (sound or broken on request),
-// its repeat setting, and the keys a test presses.
+// its repeat setting, and the keys a test presses; a pointer that comes
+// over the window and leaves it, and the cursor the client sets for it.
 #include <sys/mman.h>
 #include <unistd.h>
 #include <xkbcommon/xkbcommon.h>
@@ -14,7 +15,7 @@ namespace fakewl {
 
 namespace {
 
-std::uint32_t capabilities = WL_SEAT_CAPABILITY_KEYBOARD;
+std::uint32_t capabilities = WL_SEAT_CAPABILITY_KEYBOARD | WL_SEAT_CAPABILITY_POINTER;
 
 // The "us" layout's keymap text as xkbcommon writes it, without its NUL.
 const std::string& UsKeymap() {
@@ -103,6 +104,23 @@ void SendCapabilities(std::uint32_t caps) {
   for (wl_resource* s : fake.seats) wl_seat_send_capabilities(s, caps);
 }
 
+std::uint32_t SendPointer(bool enter) {
+  Surface* s = Toplevel();
+  wl_resource* surface = enter ? (s ? s->resource : nullptr) : fake.pointerOver;
+  if (!surface || (enter && fake.pointerOver)) return 0;
+  fake.pointerOver = enter ? surface : nullptr;
+  const std::uint32_t serial = wl_display_next_serial(fake.display);
+  for (wl_resource* p : fake.pointers) {
+    if (wl_resource_get_client(p) != wl_resource_get_client(surface)) continue;
+    if (enter)
+      wl_pointer_send_enter(p, serial, surface, wl_fixed_from_int(10), wl_fixed_from_int(10));
+    else
+      wl_pointer_send_leave(p, serial, surface);
+    if (wl_resource_get_version(p) >= WL_POINTER_FRAME_SINCE_VERSION) wl_pointer_send_frame(p);
+  }
+  return serial;
+}
+
 void EnterKeyboards(Surface* s) {
   for (wl_resource* k : fake.keyboards)
     if (wl_resource_get_client(k) == wl_resource_get_client(s->resource)) Enter(k, s);
@@ -126,6 +144,17 @@ void SetUpSeat() {
     if (s && s->mapped && wl_resource_get_client(s->resource) == wl_resource_get_client(k)) Enter(k, s);
   });
   OnDestroy("wl_keyboard", [](wl_resource* r) { std::erase(fake.keyboards, r); });
+  On("wl_seat", "get_pointer",
+     [](wl_resource*, wl_argument* a) { fake.pointers.push_back(NewResource(a, 0)); });
+  OnDestroy("wl_pointer", [](wl_resource* r) { std::erase(fake.pointers, r); });
+  On("wl_pointer", "set_cursor", [](wl_resource*, wl_argument* a) {
+    Cursor& c = fake.cursor;
+    ++c.count;
+    c.serial = a[0].u;
+    c.surface = Object(a, 1);
+    c.hotspotX = a[2].i;
+    c.hotspotY = a[3].i;
+  });
 }
 
 }  // namespace fakewl

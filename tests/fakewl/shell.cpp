@@ -1,6 +1,6 @@
 // The fake's surfaces and what is drawn on them: wl_compositor, wl_shm and
-// its buffers, xdg-shell toplevels, server-side decorations, the
-// subcompositor (whose objects it only accepts) and one output.
+// its buffers, xdg-shell toplevels and their decorations, drawn by the
+// compositor or, if it says so, by the client.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -18,11 +18,6 @@ namespace {
 // A copy keeps at most this many pixels of a buffer, from its top-left.
 constexpr long kShownPixels = 4 << 20;
 constexpr int kShownSide = 8192;
-
-template <class T>
-T* Data(wl_resource* r) {
-  return r ? static_cast<T*>(wl_resource_get_user_data(r)) : nullptr;
-}
 
 void Release(Buffer* b) {
   if (!b->held) return;
@@ -46,6 +41,15 @@ void Copy(const Buffer& b) {
 }
 
 void Commit(Surface* s) {
+  // As real compositors do: an xdg_surface shows nothing before its first configure.
+  if (s->xdg && !s->acked && s->attached && s->pending) {
+    wl_resource_post_error(s->xdg, XDG_SURFACE_ERROR_UNCONFIGURED_BUFFER,
+                           "a buffer before the first configure");
+    return;
+  }
+  s->scale = s->pendingScale;
+  s->viewWidth = s->pendingViewWidth;
+  s->viewHeight = s->pendingViewHeight;
   if (s->attached) {
     Buffer* old = s->current;
     s->current = std::exchange(s->pending, nullptr);
@@ -57,8 +61,10 @@ void Commit(Surface* s) {
     if (old && old != s->current && fake.options.release) Release(old);
     if (s->current && s->toplevel && !s->mapped) {
       s->mapped = true;
+      EnterOutputs(s);
       EnterKeyboards(s);
     }
+    if (!s->current) s->mapped = false;
   }
   s->frames.insert(s->frames.end(), s->pendingFrames.begin(), s->pendingFrames.end());
   s->pendingFrames.clear();
@@ -86,7 +92,7 @@ void Map(Mapping& m, std::int32_t size, wl_resource* pool) {
 }
 
 void SetUpSurfaces() {
-  Global(&wl_compositor_interface, 4);
+  Global(&wl_compositor_interface, fake.options.compositorVersion);
   On("wl_compositor", "create_surface", [](wl_resource*, wl_argument* a) {
     auto* s = new Surface;
     s->resource = NewResource(a, 0);
@@ -98,6 +104,12 @@ void SetUpSurfaces() {
     std::erase(fake.surfaces, s);
     if (s->xdg) wl_resource_set_user_data(s->xdg, nullptr);
     if (s->toplevel) wl_resource_set_user_data(s->toplevel, nullptr);
+    if (s->viewport) wl_resource_set_user_data(s->viewport, nullptr);
+    if (s->subsurface) wl_resource_set_user_data(s->subsurface, nullptr);
+    for (Surface* child : fake.surfaces)
+      if (child->parent == s) child->parent = nullptr;
+    if (fake.cursor.surface == r) fake.cursor.surface = nullptr;
+    if (fake.pointerOver == r) fake.pointerOver = nullptr;
     delete s;
   });
   On("wl_surface", "attach", [](wl_resource* r, wl_argument* a) {
@@ -116,13 +128,18 @@ void SetUpSurfaces() {
   On("wl_surface", "frame",
      [](wl_resource* r, wl_argument* a) { Data<Surface>(r)->pendingFrames.push_back(NewResource(a, 0)); });
   On("wl_surface", "commit", [](wl_resource* r, wl_argument*) { Commit(Data<Surface>(r)); });
+  On("wl_surface", "set_buffer_scale", [](wl_resource* r, wl_argument* a) {
+    if (a[0].i < 1)
+      wl_resource_post_error(r, WL_SURFACE_ERROR_INVALID_SCALE, "buffer scale %d", a[0].i);
+    else
+      Data<Surface>(r)->pendingScale = a[0].i;
+  });
   OnDestroy("wl_callback", [](wl_resource* r) {
     for (Surface* s : fake.surfaces) {
       std::erase(s->pendingFrames, r);
       std::erase(s->frames, r);
     }
   });
-  if (fake.options.subcompositor) Global(&wl_subcompositor_interface, 1);
 }
 
 void SetUpShm() {
@@ -181,13 +198,25 @@ void SetUpShm() {
   });
 }
 
+// Whatever the client asks for, this compositor's choice is the answer.
+void AnswerDecoration(wl_resource* decoration) {
+  zxdg_toplevel_decoration_v1_send_configure(decoration, fake.options.clientSide
+                                                             ? ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE
+                                                             : ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+}
+
 void SetUpXdg() {
+  if (!fake.options.xdgShell) return;
   Global(&xdg_wm_base_interface, 2, [](wl_resource* r) { fake.wmBases.push_back(r); });
   OnDestroy("xdg_wm_base", [](wl_resource* r) { std::erase(fake.wmBases, r); });
   On("xdg_wm_base", "get_xdg_surface", [](wl_resource*, wl_argument* a) {
     Surface* s = Data<Surface>(Object(a, 1));
     s->xdg = NewResource(a, 0);
     wl_resource_set_user_data(s->xdg, s);
+    s->acked = false;
+    // A role object comes only for a surface that shows nothing.
+    if (s->current)
+      wl_resource_post_error(s->xdg, XDG_SURFACE_ERROR_UNCONFIGURED_BUFFER, "the surface has a buffer");
   });
   On("xdg_surface", "get_toplevel", [](wl_resource* r, wl_argument* a) {
     if (Surface* s = Data<Surface>(r)) {
@@ -195,26 +224,30 @@ void SetUpXdg() {
       wl_resource_set_user_data(s->toplevel, s);
     }
   });
-  On("xdg_surface", "ack_configure", [](wl_resource*, wl_argument* a) { fake.acked = a[0].u; });
+  On("xdg_surface", "ack_configure", [](wl_resource* r, wl_argument* a) {
+    fake.acked = a[0].u;
+    if (Surface* s = Data<Surface>(r)) s->acked = true;
+  });
   OnDestroy("xdg_surface", [](wl_resource* r) {
     if (Surface* s = Data<Surface>(r)) s->xdg = nullptr;
   });
   OnDestroy("xdg_toplevel", [](wl_resource* r) {
-    if (Surface* s = Data<Surface>(r)) s->toplevel = nullptr;
+    // Another toplevel may come for the surface: it starts unconfigured.
+    if (Surface* s = Data<Surface>(r)) {
+      s->toplevel = nullptr;
+      s->configured = s->mapped = false;
+    }
   });
 
   if (!fake.options.decoration) return;
   Global(&zxdg_decoration_manager_v1_interface, 1);
-  // Whatever the client asks for, this compositor draws the decorations.
-  auto serverSide = [](wl_resource* decoration) {
-    zxdg_toplevel_decoration_v1_send_configure(decoration, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
-  };
-  On("zxdg_decoration_manager_v1", "get_toplevel_decoration",
-     [serverSide](wl_resource*, wl_argument* a) { serverSide(NewResource(a, 0)); });
-  On("zxdg_toplevel_decoration_v1", "set_mode",
-     [serverSide](wl_resource* r, wl_argument*) { serverSide(r); });
-  On("zxdg_toplevel_decoration_v1", "unset_mode",
-     [serverSide](wl_resource* r, wl_argument*) { serverSide(r); });
+  On("zxdg_decoration_manager_v1", "get_toplevel_decoration", [](wl_resource*, wl_argument* a) {
+    fake.decorations.push_back(NewResource(a, 0));
+    AnswerDecoration(fake.decorations.back());
+  });
+  On("zxdg_toplevel_decoration_v1", "set_mode", [](wl_resource* r, wl_argument*) { AnswerDecoration(r); });
+  On("zxdg_toplevel_decoration_v1", "unset_mode", [](wl_resource* r, wl_argument*) { AnswerDecoration(r); });
+  OnDestroy("zxdg_toplevel_decoration_v1", [](wl_resource* r) { std::erase(fake.decorations, r); });
 }
 
 }  // namespace
@@ -230,17 +263,24 @@ Surface* Toplevel() {
   return nullptr;
 }
 
-void SendConfigure(int width, int height) {
+void SendConfigure(int width, int height, const std::vector<std::uint32_t>& states) {
   Surface* s = Toplevel();
   if (!s) return;
-  wl_array states;
-  wl_array_init(&states);
-  *static_cast<std::uint32_t*>(wl_array_add(&states, sizeof(std::uint32_t))) = XDG_TOPLEVEL_STATE_ACTIVATED;
-  xdg_toplevel_send_configure(s->toplevel, width, height, &states);
-  wl_array_release(&states);
+  wl_array array;
+  wl_array_init(&array);
+  *static_cast<std::uint32_t*>(wl_array_add(&array, sizeof(std::uint32_t))) = XDG_TOPLEVEL_STATE_ACTIVATED;
+  for (std::uint32_t state : states)
+    *static_cast<std::uint32_t*>(wl_array_add(&array, sizeof(std::uint32_t))) = state;
+  xdg_toplevel_send_configure(s->toplevel, width, height, &array);
+  wl_array_release(&array);
   fake.serial = wl_display_next_serial(fake.display);
   xdg_surface_send_configure(s->xdg, fake.serial);
   s->configured = true;
+}
+
+void SendDecorationMode(bool clientSide) {
+  fake.options.clientSide = clientSide;  // and the answer from now on
+  for (wl_resource* d : fake.decorations) AnswerDecoration(d);
 }
 
 void ReleaseAll() {
@@ -251,15 +291,6 @@ void SetUpShell() {
   SetUpSurfaces();
   SetUpShm();
   SetUpXdg();
-  Global(&wl_output_interface, 2, [](wl_resource* r) {
-    wl_output_send_geometry(r, 0, 0, 520, 290, WL_OUTPUT_SUBPIXEL_UNKNOWN, "fakewl", "fake",
-                            WL_OUTPUT_TRANSFORM_NORMAL);
-    wl_output_send_mode(r, WL_OUTPUT_MODE_CURRENT | WL_OUTPUT_MODE_PREFERRED, 1920, 1080, 60000);
-    if (wl_resource_get_version(r) >= 2) {
-      wl_output_send_scale(r, fake.options.scale);
-      wl_output_send_done(r);
-    }
-  });
 }
 
 }  // namespace fakewl

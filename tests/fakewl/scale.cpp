@@ -1,0 +1,105 @@
+// Where the fake shows a surface and at what scale: its outputs (one, or two
+// of different scales with the window on the second), viewports and
+// fractional scales on request, and subsurfaces, which only libdecor's
+// frames use here and whose places and buffers the tests read back.
+#include <algorithm>
+
+#include "fakewl/fake.h"
+#include "fractional-scale-v1-server-protocol.h"
+#include "viewporter-server-protocol.h"
+
+namespace fakewl {
+
+namespace {
+
+void Output(int index, int scale) {
+  Global(&wl_output_interface, 2, [index, scale](wl_resource* r) {
+    fake.outputs.push_back({r, index});
+    wl_output_send_geometry(r, 1920 * index, 0, 520, 290, WL_OUTPUT_SUBPIXEL_UNKNOWN, "fakewl", "fake",
+                            WL_OUTPUT_TRANSFORM_NORMAL);
+    wl_output_send_mode(r, WL_OUTPUT_MODE_CURRENT | WL_OUTPUT_MODE_PREFERRED, 1920, 1080, 60000);
+    if (wl_resource_get_version(r) >= 2) {
+      wl_output_send_scale(r, scale);
+      wl_output_send_done(r);
+    }
+  });
+}
+
+void SetUpViewports() {
+  Global(&wp_viewporter_interface, 1);
+  On("wp_viewporter", "get_viewport", [](wl_resource*, wl_argument* a) {
+    Surface* s = Data<Surface>(Object(a, 1));
+    s->viewport = NewResource(a, 0);
+    wl_resource_set_user_data(s->viewport, s);
+  });
+  On("wp_viewport", "set_destination", [](wl_resource* r, wl_argument* a) {
+    if (Surface* s = Data<Surface>(r)) {
+      s->pendingViewWidth = a[0].i;
+      s->pendingViewHeight = a[1].i;
+    }
+  });
+  OnDestroy("wp_viewport", [](wl_resource* r) {
+    if (Surface* s = Data<Surface>(r)) {
+      s->viewport = nullptr;
+      s->pendingViewWidth = s->pendingViewHeight = -1;
+    }
+  });
+  Global(&wp_fractional_scale_manager_v1_interface, 1);
+  On("wp_fractional_scale_manager_v1", "get_fractional_scale", [](wl_resource*, wl_argument* a) {
+    wl_resource* scale = NewResource(a, 0);
+    fake.fractionalScales.push_back(scale);
+    if (fake.options.preferredScale > 0)
+      wp_fractional_scale_v1_send_preferred_scale(scale, std::uint32_t(fake.options.preferredScale));
+  });
+  OnDestroy("wp_fractional_scale_v1", [](wl_resource* r) { std::erase(fake.fractionalScales, r); });
+}
+
+void SetUpSubsurfaces() {
+  Global(&wl_subcompositor_interface, 1);
+  On("wl_subcompositor", "get_subsurface", [](wl_resource*, wl_argument* a) {
+    Surface* s = Data<Surface>(Object(a, 1));
+    s->subsurface = NewResource(a, 0);
+    s->parent = Data<Surface>(Object(a, 2));
+    wl_resource_set_user_data(s->subsurface, s);
+  });
+  // Applied at once, not at the parent's next commit: the tests read the
+  // places only after the frame is drawn.
+  On("wl_subsurface", "set_position", [](wl_resource* r, wl_argument* a) {
+    if (Surface* s = Data<Surface>(r)) {
+      s->x = a[0].i;
+      s->y = a[1].i;
+    }
+  });
+  OnDestroy("wl_subsurface", [](wl_resource* r) {
+    if (Surface* s = Data<Surface>(r)) {
+      s->subsurface = nullptr;
+      s->parent = nullptr;
+    }
+  });
+}
+
+}  // namespace
+
+void EnterOutputs(Surface* s) {
+  const int shownOn = fake.options.secondOutputScale > 0 ? 1 : 0;
+  for (const auto& [output, index] : fake.outputs)
+    if (index == shownOn && wl_resource_get_client(output) == wl_resource_get_client(s->resource))
+      wl_surface_send_enter(s->resource, output);
+}
+
+void SendPreferredScale(int scale120) {
+  fake.options.preferredScale = scale120;  // and for surfaces made from now on
+  for (wl_resource* r : fake.fractionalScales)
+    wp_fractional_scale_v1_send_preferred_scale(r, std::uint32_t(scale120));
+}
+
+void SetUpScale() {
+  Output(0, fake.options.scale);
+  if (fake.options.secondOutputScale > 0) Output(1, fake.options.secondOutputScale);
+  OnDestroy("wl_output",
+            [](wl_resource* r) { std::erase_if(fake.outputs, [r](const auto& o) { return o.first == r; }); });
+  if (fake.options.fractional) SetUpViewports();
+  if (fake.options.subcompositor) SetUpSubsurfaces();
+}
+
+}  // namespace fakewl
