@@ -180,6 +180,11 @@ void X11Window::OnFirstFrameShown() {
   iconSent_ = true;
   SetIcon();
   XFlush(platform_.dpy_);
+  // Xlib fetches the server's keyboard map at the first key lookup: fetched
+  // now, while nothing waits on it, the first key is as quick as any other.
+  KeySym sym = NoSymbol;
+  unsigned int consumed = 0;
+  XkbLookupKeySym(platform_.dpy_, KeyCode(8), 0, &consumed, &sym);  // 8: the lowest key code there is
 #ifdef __GLIBC__
   // Start-up is over: the description's and the icon's buffers are freed;
   // hand their pages back instead of keeping them for a game that won't
