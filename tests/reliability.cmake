@@ -5,7 +5,10 @@
 if(SMAYLOKHOD_SANITIZE)
   # A leak at the end of a run is a failure (exit code 23, which no run of
   # the game gives otherwise), in the tests and in the game they start.
-  set(SMAYLOKHOD_ASAN_OPTIONS "detect_leaks=1:exitcode=23:check_initialization_order=1")
+  # Allocation stacks are unwound fully: the system's libraries have no frame
+  # pointers, so the fast unwinder stops at their first frame, which hides
+  # the caller of a leaked Wayland object and defeats suppressions by name.
+  set(SMAYLOKHOD_ASAN_OPTIONS "detect_leaks=1:exitcode=23:check_initialization_order=1:fast_unwind_on_malloc=0")
   set(SMAYLOKHOD_UBSAN_OPTIONS "print_stacktrace=1:halt_on_error=1")
   # Memory that libraries not ours keep to the end (leak_suppressions.txt
   # says which); the table of what was suppressed would end up in the game's
