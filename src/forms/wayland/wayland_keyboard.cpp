@@ -188,8 +188,11 @@ void WaylandKeyboard::KeyDown(std::uint32_t key) {
   platform_.Post([&form, vk, shift] { InputKeyDown(form, vk, shift); });
 }
 
-void WaylandKeyboard::ApplyRepeat() {
-  if (timerFd_ < 0) return;
+void WaylandKeyboard::ApplyRepeat() { repeatChanged_ = true; }
+
+void WaylandKeyboard::ArmRepeat() {
+  if (!repeatChanged_ || timerFd_ < 0) return;
+  repeatChanged_ = false;
   const TRepeatTimer t = repeat_.Timer();
   itimerspec setting{};
   setting.it_value = {time_t(t.delayNs / 1'000'000'000), long(t.delayNs % 1'000'000'000)};

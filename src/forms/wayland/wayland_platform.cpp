@@ -302,6 +302,7 @@ int WaylandPlatform::Read(int timeout) {
   }
   readPrepared_ = true;
   Flush();
+  keyboard_.ArmRepeat();
   if (handled > 0) timeout = 0;
   pollfd fds[2] = {{wl_display_get_fd(display_), short(POLLIN | (writeBlocked_ ? POLLOUT : 0)), 0},
                    {keyboard_.TimerFd(), POLLIN, 0}};

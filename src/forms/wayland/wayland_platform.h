@@ -69,6 +69,9 @@ class WaylandKeyboard {
   int TimerFd() const { return timerFd_; }
   // The repeat timer fired: one key-down per expiry. The number handed on.
   int OnTimer();
+  // Sets the timer as the keys left it, just before the program waits: a
+  // key's frame goes to the compositor first.
+  void ArmRepeat();
   // `window` is going: keys no longer go to it.
   void Forget(const WaylandWindow* window);
 
@@ -88,6 +91,7 @@ class WaylandKeyboard {
   xkb_state* state_ = nullptr;
   WaylandWindow* focus_ = nullptr;
   TKeyRepeat repeat_;
+  bool repeatChanged_ = false;
   int timerFd_ = -1;
 };
 
