@@ -155,11 +155,9 @@ X11Platform::X11Platform() {
                              const_cast<char*>("_SMAYLOKHOD_FRAME_SHOWN")};
   XInternAtoms(dpy_, names, kAtomCount, False, atoms_);
   ppi_ = ReadPixelsPerInch(dpy_);
-  // A held key then repeats as press, press, ..., release rather than in
-  // press/release pairs. Only KeyPress is selected, so each repeat is one
-  // key-down either way; a server without the extension changes nothing.
-  Bool supported = False;
-  XkbSetDetectableAutoRepeat(dpy_, True, &supported);
+  // Only KeyPress is selected: a held key's repeats are one key-down each
+  // whether the server sends them in press/release pairs or not, so no round
+  // trip is spent asking for detectable auto-repeat.
 }
 
 X11Platform::~X11Platform() {

@@ -17,8 +17,8 @@
   X(XOpenDisplay) X(XPending) X(XPutImage) X(XRefreshKeyboardMapping) X(XResourceManagerString)    \
   X(XSendEvent) X(XSetClassHint) X(XSetErrorHandler) X(XSetIOErrorExitHandler)                     \
   X(XSetIOErrorHandler) X(XSetWMClientMachine) X(XSetWMHints) X(XSetWMNormalHints)                 \
-  X(XSetWMProtocols) X(XkbLookupKeySym) X(XkbSetDetectableAutoRepeat) X(XrmDestroyDatabase)        \
-  X(XrmGetResource) X(XrmGetStringDatabase) X(XrmInitialize)
+  X(XSetWMProtocols) X(XkbLookupKeySym) X(XrmDestroyDatabase) X(XrmGetResource)                    \
+  X(XrmGetStringDatabase) X(XrmInitialize)
 
 namespace forms::x11 {
 
@@ -76,7 +76,6 @@ bool LoadXlib();
 #define XSetWMNormalHints forms::x11::xlib.XSetWMNormalHints_
 #define XSetWMProtocols forms::x11::xlib.XSetWMProtocols_
 #define XkbLookupKeySym forms::x11::xlib.XkbLookupKeySym_
-#define XkbSetDetectableAutoRepeat forms::x11::xlib.XkbSetDetectableAutoRepeat_
 #define XrmDestroyDatabase forms::x11::xlib.XrmDestroyDatabase_
 #define XrmGetResource forms::x11::xlib.XrmGetResource_
 #define XrmGetStringDatabase forms::x11::xlib.XrmGetStringDatabase_
