@@ -13,7 +13,6 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,7 +38,9 @@ int ReadPixelsPerInch(Display* dpy) {
   if (db && XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
     char* end = nullptr;
     const double dpi = std::strtod(value.addr, &end);
-    if (end != value.addr && dpi >= 1 && dpi <= 10000) ppi = int(std::lround(dpi));
+    // Positive, so adding a half and truncating rounds as lround does, and
+    // the program needs nothing of libm.
+    if (end != value.addr && dpi >= 1 && dpi <= 10000) ppi = int(dpi + 0.5);
   }
   if (db) XrmDestroyDatabase(db);
   return ppi;
