@@ -158,6 +158,9 @@ void WaylandKeyboard::Keymap(std::uint32_t format, int fd, std::uint32_t size) {
   if (keymap_) xkb_keymap_unref(keymap_);
   keymap_ = keymap;
   state_ = state;
+  shift_ = xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_SHIFT);
+  ctrl_ = xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_CTRL);
+  alt_ = xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_ALT);
 }
 
 void WaylandKeyboard::Key(std::uint32_t key, bool pressed) {
@@ -171,19 +174,19 @@ void WaylandKeyboard::Key(std::uint32_t key, bool pressed) {
   // A key that means nothing to the forms needs no repeat either.
   const bool repeats = vk != 0 && xkb_keymap_key_repeats(keymap_, key + kEvdevToXkb);
   if (repeat_.Press(key, repeats)) ApplyRepeat();
-  if (vk != 0) KeyDown(key);
+  if (vk != 0) KeyDown(sym);
 }
 
-void WaylandKeyboard::KeyDown(std::uint32_t key) {
-  // The keysym as the modifiers select it now: with NumLock off the keypad's
-  // 8 is KP_Up, an arrow, with it on a digit.
-  const Word vk = KeysymToVirtualKey(xkb_state_key_get_one_sym(state_, key + kEvdevToXkb));
+void WaylandKeyboard::KeyDown(std::uint32_t keysym) {
+  const Word vk = KeysymToVirtualKey(keysym);
   if (vk == 0) return;
   TShiftState shift;
-  auto active = [&](const char* name) { return xkb_state_mod_name_is_active(state_, name, XKB_STATE_MODS_EFFECTIVE) > 0; };
-  if (active(XKB_MOD_NAME_SHIFT)) shift = shift | ssShift;
-  if (active(XKB_MOD_NAME_CTRL)) shift = shift | ssCtrl;
-  if (active(XKB_MOD_NAME_ALT)) shift = shift | ssAlt;
+  auto active = [&](xkb_mod_index_t mod) {
+    return mod != XKB_MOD_INVALID && xkb_state_mod_index_is_active(state_, mod, XKB_STATE_MODS_EFFECTIVE) > 0;
+  };
+  if (active(shift_)) shift = shift | ssShift;
+  if (active(ctrl_)) shift = shift | ssCtrl;
+  if (active(alt_)) shift = shift | ssAlt;
   TForm& form = focus_->form();
   platform_.Post([&form, vk, shift] { InputKeyDown(form, vk, shift); });
 }
@@ -205,7 +208,10 @@ int WaylandKeyboard::OnTimer() {
   if (read(timerFd_, &expiries, sizeof expiries) != ssize_t(sizeof expiries)) return 0;
   if (!repeat_.Repeating() || !focus_ || !state_) return 0;
   const std::uint64_t n = std::min(expiries, kMaxRepeatsAtOnce);
-  for (std::uint64_t i = 0; i < n; ++i) KeyDown(repeat_.Key());
+  // The keysym as the modifiers select it now: with NumLock off the keypad's
+  // 8 is KP_Up, an arrow, with it on a digit.
+  const xkb_keysym_t sym = xkb_state_key_get_one_sym(state_, repeat_.Key() + kEvdevToXkb);
+  for (std::uint64_t i = 0; i < n; ++i) KeyDown(sym);
   return int(n);
 }
 

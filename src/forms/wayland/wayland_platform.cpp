@@ -338,7 +338,12 @@ void WaylandPlatform::PaintReady() {
 }
 
 void WaylandPlatform::Pump(bool block) {
-  int timeout = 0;  // first only what is there already
+  // Work already waiting (posted events, a paint) is done before any wait;
+  // otherwise a blocking pump waits at once, without a first look that
+  // would only find nothing.
+  const bool pending = !posted_.empty() || writeBlocked_ ||
+                       std::any_of(windows_.begin(), windows_.end(), [](WaylandWindow* w) { return w->PaintDue(); });
+  int timeout = block && !pending ? TimeLeft() : 0;
   for (;;) {
     int handled = Read(timeout);
     const int n = wl_display_dispatch_pending(display_);

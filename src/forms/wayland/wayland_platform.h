@@ -80,7 +80,7 @@ class WaylandKeyboard {
   void Capabilities(std::uint32_t caps);
   void Keymap(std::uint32_t format, int fd, std::uint32_t size);
   void Key(std::uint32_t key, bool pressed);
-  void KeyDown(std::uint32_t key);
+  void KeyDown(std::uint32_t keysym);
   void ApplyRepeat();
 
   WaylandPlatform& platform_;
@@ -89,6 +89,9 @@ class WaylandKeyboard {
   xkb_context* context_ = nullptr;
   xkb_keymap* keymap_ = nullptr;
   xkb_state* state_ = nullptr;
+  // The keymap's Shift, Control and Alt, looked up once per keymap
+  // (xkb_mod_index_t; all ones, XKB_MOD_INVALID, for one it lacks).
+  std::uint32_t shift_ = UINT32_MAX, ctrl_ = UINT32_MAX, alt_ = UINT32_MAX;
   WaylandWindow* focus_ = nullptr;
   TKeyRepeat repeat_;
   bool repeatChanged_ = false;

@@ -19,7 +19,7 @@
 #define FORMS_XKB_FUNCTIONS(X)                                                                    \
   X(xkb_context_new) X(xkb_context_unref) X(xkb_context_set_log_fn) X(xkb_keymap_new_from_string)  \
   X(xkb_keymap_unref) X(xkb_keymap_key_repeats) X(xkb_state_new) X(xkb_state_unref)                \
-  X(xkb_state_update_mask) X(xkb_state_key_get_one_sym) X(xkb_state_mod_name_is_active)
+  X(xkb_state_update_mask) X(xkb_state_key_get_one_sym) X(xkb_keymap_mod_get_index) X(xkb_state_mod_index_is_active)
 
 namespace forms::wayland {
 
@@ -65,5 +65,6 @@ bool LoadClientLibraries();
 #define xkb_state_unref forms::wayland::client.xkb_state_unref_
 #define xkb_state_update_mask forms::wayland::client.xkb_state_update_mask_
 #define xkb_state_key_get_one_sym forms::wayland::client.xkb_state_key_get_one_sym_
-#define xkb_state_mod_name_is_active forms::wayland::client.xkb_state_mod_name_is_active_
+#define xkb_keymap_mod_get_index forms::wayland::client.xkb_keymap_mod_get_index_
+#define xkb_state_mod_index_is_active forms::wayland::client.xkb_state_mod_index_is_active_
 #define xkb_context_set_log_fn forms::wayland::client.xkb_context_set_log_fn_
