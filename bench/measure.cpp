@@ -10,6 +10,8 @@
 #include <cstring>
 #include <map>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
 #include "procinfo.h"
 #include "stats.h"
@@ -83,6 +85,17 @@ class Bench {
   }
 
  private:
+  // Until the program has neither woken nor run for 30 ms in a row.
+  static void wait_asleep(pid_t pid, Clock::time_point deadline) {
+    std::pair<long, long> before{wakeups(pid), cpu_ticks(pid)};
+    while (Clock::now() < deadline) {
+      std::this_thread::sleep_for(30ms);
+      const std::pair<long, long> now{wakeups(pid), cpu_ticks(pid)};
+      if (now == before) return;
+      before = now;
+    }
+  }
+
   void one_run(Program& p, int round) {
     s_.settle(20ms, Clock::now() + 2s);
     auto t0 = Clock::now();
@@ -97,6 +110,9 @@ class Bench {
     p.rows["start-up to mapped, ms"].push_back(ms(mapped - t0));
     p.rows["start-up to drawn, ms"].push_back(ms(drawn - t0));
     check_names(p);
+    // Memory once the program has gone to sleep: what it keeps, not what it
+    // holds for a moment after the first frame (the peak is VmHWM's).
+    wait_asleep(pid, Clock::now() + 2s);
     Memory m = memory_of(pid);
     p.rows["VmRSS after start, KiB"].push_back(double(m.rss_kib));
     p.rows["VmHWM after start, KiB"].push_back(double(m.hwm_kib));
