@@ -85,11 +85,12 @@ class Bench {
   }
 
  private:
-  // Until the program has neither woken nor run for 30 ms in a row.
+  // Until the program has neither woken nor run for 150 ms in a row: less
+  // can end while it is still blocked sending its icon to a busy server.
   static void wait_asleep(pid_t pid, Clock::time_point deadline) {
     std::pair<long, long> before{wakeups(pid), cpu_ticks(pid)};
     while (Clock::now() < deadline) {
-      std::this_thread::sleep_for(30ms);
+      std::this_thread::sleep_for(150ms);
       const std::pair<long, long> now{wakeups(pid), cpu_ticks(pid)};
       if (now == before) return;
       before = now;
