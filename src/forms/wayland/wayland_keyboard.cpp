@@ -65,7 +65,7 @@ struct KeyboardListener {
   static void Leave(void* data, wl_keyboard*, std::uint32_t, wl_surface*) {
     WaylandKeyboard& k = Of(data);
     k.focus_ = nullptr;
-    if (k.repeat_.Stop()) k.ApplyRepeat();
+    if (k.repeat_.Stop()) k.NoteRepeatChange();
   }
   static void Key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key, std::uint32_t state) {
     Of(data).Key(key, state == WL_KEYBOARD_KEY_STATE_PRESSED);
@@ -77,7 +77,7 @@ struct KeyboardListener {
   }
   static void RepeatInfo(void* data, wl_keyboard*, std::int32_t rate, std::int32_t delay) {
     WaylandKeyboard& k = Of(data);
-    if (k.repeat_.SetRate(rate, delay)) k.ApplyRepeat();
+    if (k.repeat_.SetRate(rate, delay)) k.NoteRepeatChange();
   }
 
   static constexpr wl_seat_listener kSeat = {Capabilities, Name};
@@ -108,7 +108,7 @@ void WaylandKeyboard::SetSeat(wl_seat* seat) {
 void WaylandKeyboard::Forget(const WaylandWindow* window) {
   if (focus_ != window) return;
   focus_ = nullptr;
-  if (repeat_.Stop()) ApplyRepeat();
+  if (repeat_.Stop()) NoteRepeatChange();
 }
 
 void WaylandKeyboard::Capabilities(std::uint32_t caps) {
@@ -132,7 +132,7 @@ void WaylandKeyboard::Capabilities(std::uint32_t caps) {
       wl_keyboard_destroy(keyboard_);
     keyboard_ = nullptr;
     focus_ = nullptr;
-    if (repeat_.Stop()) ApplyRepeat();
+    if (repeat_.Stop()) NoteRepeatChange();
     if (state_) xkb_state_unref(state_);
     if (keymap_) xkb_keymap_unref(keymap_);
     state_ = nullptr;
@@ -165,7 +165,7 @@ void WaylandKeyboard::Keymap(std::uint32_t format, int fd, std::uint32_t size) {
 
 void WaylandKeyboard::Key(std::uint32_t key, bool pressed) {
   if (!pressed) {
-    if (repeat_.Release(key)) ApplyRepeat();
+    if (repeat_.Release(key)) NoteRepeatChange();
     return;
   }
   if (!focus_ || !state_) return;
@@ -173,13 +173,11 @@ void WaylandKeyboard::Key(std::uint32_t key, bool pressed) {
   const Word vk = KeysymToVirtualKey(sym);
   // A key that means nothing to the forms needs no repeat either.
   const bool repeats = vk != 0 && xkb_keymap_key_repeats(keymap_, key + kEvdevToXkb);
-  if (repeat_.Press(key, repeats)) ApplyRepeat();
-  if (vk != 0) KeyDown(sym);
+  if (repeat_.Press(key, repeats)) NoteRepeatChange();
+  if (vk != 0) KeyDown(vk);
 }
 
-void WaylandKeyboard::KeyDown(std::uint32_t keysym) {
-  const Word vk = KeysymToVirtualKey(keysym);
-  if (vk == 0) return;
+void WaylandKeyboard::KeyDown(Word vk) {
   TShiftState shift;
   auto active = [&](xkb_mod_index_t mod) {
     return mod != XKB_MOD_INVALID && xkb_state_mod_index_is_active(state_, mod, XKB_STATE_MODS_EFFECTIVE) > 0;
@@ -191,7 +189,7 @@ void WaylandKeyboard::KeyDown(std::uint32_t keysym) {
   platform_.Post([&form, vk, shift] { InputKeyDown(form, vk, shift); });
 }
 
-void WaylandKeyboard::ApplyRepeat() { repeatChanged_ = true; }
+void WaylandKeyboard::NoteRepeatChange() { repeatChanged_ = true; }
 
 void WaylandKeyboard::ArmRepeat() {
   if (!repeatChanged_ || timerFd_ < 0) return;
@@ -210,8 +208,9 @@ int WaylandKeyboard::OnTimer() {
   const std::uint64_t n = std::min(expiries, kMaxRepeatsAtOnce);
   // The keysym as the modifiers select it now: with NumLock off the keypad's
   // 8 is KP_Up, an arrow, with it on a digit.
-  const xkb_keysym_t sym = xkb_state_key_get_one_sym(state_, repeat_.Key() + kEvdevToXkb);
-  for (std::uint64_t i = 0; i < n; ++i) KeyDown(sym);
+  const Word vk = KeysymToVirtualKey(xkb_state_key_get_one_sym(state_, repeat_.Key() + kEvdevToXkb));
+  if (vk == 0) return 0;
+  for (std::uint64_t i = 0; i < n; ++i) KeyDown(vk);
   return int(n);
 }
 

@@ -80,8 +80,10 @@ class WaylandKeyboard {
   void Capabilities(std::uint32_t caps);
   void Keymap(std::uint32_t format, int fd, std::uint32_t size);
   void Key(std::uint32_t key, bool pressed);
-  void KeyDown(std::uint32_t keysym);
-  void ApplyRepeat();
+  // The key-down of `vk` (not 0), with the modifiers held now.
+  void KeyDown(Word vk);
+  // The repeat changed: ArmRepeat sets the timer to match.
+  void NoteRepeatChange();
 
   WaylandPlatform& platform_;
   wl_seat* seat_ = nullptr;

@@ -1,8 +1,7 @@
-// Loading the Wayland client libraries at run time. They stay loaded until
-// the program ends: libwayland and libdecor keep state that outlives a
-// dlclose badly, and a Wayland run needs them to its end anyway.
-#include <dlfcn.h>
-
+// Loading the Wayland client libraries at run time (forms/linux/load_library.h),
+// each when first needed: libdecor only for client-side decorations,
+// libwayland-cursor only when a pointer enters.
+#include "forms/linux/load_library.h"
 #include "forms/wayland/protocols.h"
 
 namespace forms::wayland {
@@ -11,60 +10,43 @@ TClientApi client;
 TDecorApi decor;
 TCursorApi cursor;
 
-namespace {
-
-template <class Fn>
-bool Bind(void* handle, const char* name, Fn& slot) {
-  slot = reinterpret_cast<Fn>(dlsym(handle, name));
-  return slot != nullptr;
-}
-
-void* Open(const char* soname) { return dlopen(soname, RTLD_NOW | RTLD_LOCAL); }
-
-}  // namespace
-
-#define FORMS_WL_BIND(fn) ok = ok && Bind(handle, #fn, api.fn##_);
+#define FORMS_WL_BIND(fn) ok = ok && BindFunction(library, #fn, api.fn##_);
 
 bool LoadClientLibraries() {
+  // libwayland-client and libxkbcommon fill one table, the Wayland backend's
+  // core: both or neither.
   static const bool loaded = [] {
-    TClientApi api;
-    bool ok = true;
-    void* handle = Open("libwayland-client.so.0");
-    if (!handle) return false;
-    FORMS_WL_FUNCTIONS(FORMS_WL_BIND)
-    if (!ok) return false;
-    handle = Open("libxkbcommon.so.0");
-    if (!handle) return false;
-    FORMS_XKB_FUNCTIONS(FORMS_WL_BIND)
-    if (ok) client = api;  // all or nothing
-    return ok;
+    TClientApi both;
+    const bool found = LoadTable("libwayland-client.so.0", both, [](void* library, TClientApi& api) {
+      bool ok = true;
+      FORMS_WL_FUNCTIONS(FORMS_WL_BIND)
+      return ok;
+    }) && LoadTable("libxkbcommon.so.0", both, [](void* library, TClientApi& api) {
+      bool ok = true;
+      FORMS_XKB_FUNCTIONS(FORMS_WL_BIND)
+      return ok;
+    });
+    if (found) client = both;
+    return found;
   }();
   return loaded;
 }
 
 bool LoadDecorLibrary() {
-  static const bool loaded = [] {
-    TDecorApi api;
+  static const bool loaded = LoadTable("libdecor-0.so.0", decor, [](void* library, TDecorApi& api) {
     bool ok = true;
-    void* handle = Open("libdecor-0.so.0");
-    if (!handle) return false;
     FORMS_DECOR_FUNCTIONS(FORMS_WL_BIND)
-    if (ok) decor = api;
     return ok;
-  }();
+  });
   return loaded;
 }
 
 bool LoadCursorLibrary() {
-  static const bool loaded = [] {
-    TCursorApi api;
+  static const bool loaded = LoadTable("libwayland-cursor.so.0", cursor, [](void* library, TCursorApi& api) {
     bool ok = true;
-    void* handle = Open("libwayland-cursor.so.0");
-    if (!handle) return false;
     FORMS_CURSOR_FUNCTIONS(FORMS_WL_BIND)
-    if (ok) cursor = api;
     return ok;
-  }();
+  });
   return loaded;
 }
 

@@ -1,26 +1,20 @@
-// Loading libX11 at run time. It stays loaded until the program ends: Xlib
-// keeps state (its locks, the connection's handlers) that outlives a dlclose.
+// Loading libX11 at run time (forms/linux/load_library.h).
 #include "forms/x11/xlib_api.h"
 
-#include <dlfcn.h>
+#include "forms/linux/load_library.h"
 
 namespace forms::x11 {
 
 TXlibApi xlib;
 
 bool LoadXlib() {
-  static const bool loaded = [] {
-    void* handle = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return false;
-    TXlibApi api;
+  static const bool loaded = LoadTable("libX11.so.6", xlib, [](void* library, TXlibApi& api) {
     bool ok = true;
-#define FORMS_XLIB_BIND(fn) \
-  ok = ok && (api.fn##_ = reinterpret_cast<decltype(api.fn##_)>(dlsym(handle, #fn))) != nullptr;
+#define FORMS_XLIB_BIND(fn) ok = ok && BindFunction(library, #fn, api.fn##_);
     FORMS_XLIB_FUNCTIONS(FORMS_XLIB_BIND)
 #undef FORMS_XLIB_BIND
-    if (ok) xlib = api;  // all or nothing
     return ok;
-  }();
+  });
   return loaded;
 }
 
