@@ -7,12 +7,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <exception>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "forms/x11/x11_icon.h"
+#include "icon_file.h"
 
 namespace {
 
@@ -27,19 +26,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: ico2netwm ICON.ico OUT\n");
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "ico2netwm: cannot read %s\n", argv[1]);
-    return 1;
-  }
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
   std::vector<forms::TIconImage> images;
-  try {
-    images = forms::ReadIcon(bytes);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "ico2netwm: %s: %s\n", argv[1], e.what());
-    return 1;
-  }
+  if (!ReadIconFile("ico2netwm", argv[1], images)) return 1;
   // Smallest first: a server too small for every size takes the first ones.
   std::stable_sort(images.begin(), images.end(),
                    [](const auto& a, const auto& b) { return a.width < b.width; });

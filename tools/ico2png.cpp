@@ -6,12 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "forms/x11/x11_icon.h"
+#include "icon_file.h"
 #include "facegen/png_out.h"
 
 namespace {
@@ -51,19 +50,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: ico2png ICON.ico OUT_DIR SIZE...\n");
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "ico2png: cannot read %s\n", argv[1]);
-    return 1;
-  }
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
   std::vector<forms::TIconImage> images;
-  try {
-    images = forms::ReadIcon(bytes);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "ico2png: %s: %s\n", argv[1], e.what());
-    return 1;
-  }
+  if (!ReadIconFile("ico2png", argv[1], images)) return 1;
   int status = 0;
   for (int i = 3; i < argc; ++i)
     if (!WriteSize(images, std::atoi(argv[i]), argv[2])) status = 1;
