@@ -3,13 +3,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <stdio.h>  // before jpeglib.h, which uses FILE
+#include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 
-#include <jpeglib.h>
-
+#include "floor_sprite.h"
 #include "layout.h"
-#include "sprite.h"
 
 typedef struct {
   Display* d;
@@ -34,41 +33,26 @@ static unsigned long channel(unsigned v, unsigned long mask) {
   return (unsigned long)(bits >= 8 ? v << (bits - 8) : v >> (8 - bits)) << shift;
 }
 
-// Decodes the sprite with libjpeg's defaults, as every program of the benchmark does, and keeps
-// its shown square as a server pixmap, so each move is a copy inside the server.
+// The sprite's shown square as a server pixmap, so each move is a copy inside the server.
 static void load_sprite(Floor* f) {
-  struct jpeg_decompress_struct cinfo;
-  struct jpeg_error_mgr err;
-  cinfo.err = jpeg_std_error(&err);  // a broken picture ends the program, with libjpeg's message
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, sprite_jpg, sprite_jpg_size);
-  jpeg_read_header(&cinfo, TRUE);
-  cinfo.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&cinfo);
-  int w = (int)cinfo.output_width;
+  uint32_t* rgb = floor_sprite("floor");
   int s = DefaultScreen(f->d), depth = DefaultDepth(f->d, s);
   Visual* vis = DefaultVisual(f->d, s);
   XImage* img =
       XCreateImage(f->d, vis, (unsigned)depth, ZPixmap, 0, NULL, (unsigned)kShown, (unsigned)kShown, 32, 0);
   img->data = calloc((size_t)img->bytes_per_line, (size_t)kShown);
-  JSAMPLE* row = malloc((size_t)w * 3);
-  if (!img->data || !row) {
+  if (!img->data) {
     fputs("floor: out of memory\n", stderr);
     exit(1);
   }
-  while (cinfo.output_scanline < cinfo.output_height) {
-    int y = (int)cinfo.output_scanline;
-    jpeg_read_scanlines(&cinfo, &row, 1);
-    for (int x = 0; y < kShown && x < imin(w, kShown); ++x) {
-      const JSAMPLE* p = row + x * 3;
-      XPutPixel(
-          img, x, y,
-          channel(p[0], vis->red_mask) | channel(p[1], vis->green_mask) | channel(p[2], vis->blue_mask));
+  for (int y = 0; y < kShown; ++y)
+    for (int x = 0; x < kShown; ++x) {
+      const uint32_t p = rgb[y * kShown + x];
+      XPutPixel(img, x, y,
+                channel(p >> 16, vis->red_mask) | channel(p >> 8 & 0xff, vis->green_mask) |
+                    channel(p & 0xff, vis->blue_mask));
     }
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  free(row);
+  free(rgb);
 
   XGCValues gv;
   gv.foreground = WhitePixel(f->d, s);

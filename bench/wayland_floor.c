@@ -2,7 +2,7 @@
 // libjpeg and xkbcommon, the least that job can cost on Wayland.
 #define _GNU_SOURCE  // memfd_create
 #include <stdint.h>
-#include <stdio.h>  // before jpeglib.h, which uses FILE
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -10,10 +10,8 @@
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
-#include <jpeglib.h>
-
+#include "floor_sprite.h"
 #include "layout.h"
-#include "sprite.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -102,32 +100,6 @@ static void present(Floor* f, Buffer* b) {
   wl_surface_attach(f->surface, b->wl, 0, 0);
   wl_surface_commit(f->surface);
   f->shown = b->busy = 1;
-}
-
-// Decodes the sprite with libjpeg's defaults, as every program of the benchmark does.
-static void load_sprite(Floor* f) {
-  struct jpeg_decompress_struct cinfo;
-  struct jpeg_error_mgr err;
-  cinfo.err = jpeg_std_error(&err);  // a broken picture ends the program, with libjpeg's message
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, sprite_jpg, sprite_jpg_size);
-  jpeg_read_header(&cinfo, TRUE);
-  cinfo.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&cinfo);
-  int w = imin((int)cinfo.output_width, kShown);
-  JSAMPLE* row = malloc((size_t)cinfo.output_width * 3);
-  f->sprite = malloc(sizeof *f->sprite * (size_t)(kShown * kShown));
-  if (!row || !f->sprite) fail("out of memory");
-  for (int i = 0; i < kShown * kShown; ++i) f->sprite[i] = 0xffffff;
-  while (cinfo.output_scanline < cinfo.output_height) {
-    int y = (int)cinfo.output_scanline;
-    jpeg_read_scanlines(&cinfo, &row, 1);
-    for (int x = 0; y < kShown && x < w; ++x)
-      f->sprite[y * kShown + x] = (uint32_t)row[x * 3] << 16 | (uint32_t)row[x * 3 + 1] << 8 | row[x * 3 + 2];
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  free(row);
 }
 
 static void buffer_release(void* data, struct wl_buffer* buffer) {
@@ -316,7 +288,7 @@ int main(void) {
 
   f.x = f.drawn_x = kStartX;
   f.y = f.drawn_y = kStartY;
-  load_sprite(&f);
+  f.sprite = floor_sprite("wayland_floor");
   make_buffers(&f);
   // Each dispatch handles everything that came in; then one frame, if a buffer is free.
   for (f.running = 1; f.running;) {
