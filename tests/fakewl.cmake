@@ -3,28 +3,13 @@
 # request; and the end-to-end tests of the Wayland client against it.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(FAKEWL REQUIRED wayland-server>=1.20 wayland-protocols xkbcommon)
-pkg_get_variable(FAKEWL_PROTOCOLS_DIR wayland-protocols pkgdatadir)
-pkg_get_variable(FAKEWL_SCANNER wayland-scanner wayland_scanner)
-if(NOT FAKEWL_SCANNER)
-  find_program(FAKEWL_SCANNER wayland-scanner REQUIRED)
-endif()
-
+include("${SMAYLOKHOD_CMAKE_DIR}/WaylandScanner.cmake")
 set(fakewl_gen "${CMAKE_CURRENT_BINARY_DIR}/fakewl-protocols")
-set(fakewl_protocol_code)
-foreach(xml "${FAKEWL_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml"
-            "${FAKEWL_PROTOCOLS_DIR}/unstable/xdg-decoration/xdg-decoration-unstable-v1.xml"
-            "${FAKEWL_PROTOCOLS_DIR}/stable/viewporter/viewporter.xml"
-            "${FAKEWL_PROTOCOLS_DIR}/staging/fractional-scale/fractional-scale-v1.xml")
-  get_filename_component(name "${xml}" NAME_WE)
-  add_custom_command(
-    OUTPUT "${fakewl_gen}/${name}-server-protocol.h" "${fakewl_gen}/${name}-protocol.c"
-    COMMAND ${CMAKE_COMMAND} -E make_directory "${fakewl_gen}"
-    COMMAND "${FAKEWL_SCANNER}" server-header "${xml}" "${fakewl_gen}/${name}-server-protocol.h"
-    COMMAND "${FAKEWL_SCANNER}" private-code "${xml}" "${fakewl_gen}/${name}-protocol.c"
-    DEPENDS "${xml}" COMMENT "Generating the ${name} server code" VERBATIM)
-  list(APPEND fakewl_protocol_code "${fakewl_gen}/${name}-protocol.c" "${fakewl_gen}/${name}-server-protocol.h")
-endforeach()
-set_source_files_properties(${fakewl_protocol_code} PROPERTIES COMPILE_OPTIONS "-w")
+smaylokhod_wayland_protocols(fakewl_protocol_code "${fakewl_gen}" server
+  "${SMAYLOKHOD_WAYLAND_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml"
+  "${SMAYLOKHOD_WAYLAND_PROTOCOLS_DIR}/unstable/xdg-decoration/xdg-decoration-unstable-v1.xml"
+  "${SMAYLOKHOD_WAYLAND_PROTOCOLS_DIR}/stable/viewporter/viewporter.xml"
+  "${SMAYLOKHOD_WAYLAND_PROTOCOLS_DIR}/staging/fractional-scale/fractional-scale-v1.xml")
 
 add_executable(fakewl fakewl/main.cpp fakewl/protocol.cpp fakewl/shell.cpp fakewl/seat.cpp fakewl/scale.cpp
   ${fakewl_protocol_code})

@@ -4,33 +4,14 @@
 # libraries: wl_api.cpp loads them when a Wayland session is there.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(WAYLAND REQUIRED wayland-client>=1.20 wayland-cursor wayland-protocols xkbcommon libdecor-0)
-pkg_get_variable(WAYLAND_PROTOCOLS_DIR wayland-protocols pkgdatadir)
-pkg_get_variable(WAYLAND_SCANNER wayland-scanner wayland_scanner)
-pkg_get_variable(WAYLAND_CORE_DIR wayland-scanner pkgdatadir)
-if(NOT WAYLAND_SCANNER)
-  find_program(WAYLAND_SCANNER wayland-scanner REQUIRED)
-endif()
-
+include("${SMAYLOKHOD_CMAKE_DIR}/WaylandScanner.cmake")
 set(wl_gen "${CMAKE_CURRENT_BINARY_DIR}/wayland-protocols")
-set(wl_protocol_code)
-foreach(xml "${WAYLAND_CORE_DIR}/wayland.xml"
-            "${WAYLAND_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml"
-            "${WAYLAND_PROTOCOLS_DIR}/unstable/xdg-decoration/xdg-decoration-unstable-v1.xml"
-            "${WAYLAND_PROTOCOLS_DIR}/stable/viewporter/viewporter.xml"
-            "${WAYLAND_PROTOCOLS_DIR}/staging/fractional-scale/fractional-scale-v1.xml")
-  get_filename_component(name "${xml}" NAME_WE)
-  # -c: the headers include wayland-client-core.h only, which declares the
-  # functions without pulling in the system's copy of the core protocol.
-  add_custom_command(
-    OUTPUT "${wl_gen}/${name}-client-protocol.h" "${wl_gen}/${name}-protocol.c"
-    COMMAND ${CMAKE_COMMAND} -E make_directory "${wl_gen}"
-    COMMAND "${WAYLAND_SCANNER}" -c client-header "${xml}" "${wl_gen}/${name}-client-protocol.h"
-    COMMAND "${WAYLAND_SCANNER}" private-code "${xml}" "${wl_gen}/${name}-protocol.c"
-    DEPENDS "${xml}" COMMENT "Generating the ${name} protocol code" VERBATIM)
-  list(APPEND wl_protocol_code "${wl_gen}/${name}-protocol.c" "${wl_gen}/${name}-client-protocol.h")
-endforeach()
-# The generated code is the scanner's, not ours to warn about.
-set_source_files_properties(${wl_protocol_code} PROPERTIES COMPILE_OPTIONS "-w")
+smaylokhod_wayland_protocols(wl_protocol_code "${wl_gen}" client-core
+  "${SMAYLOKHOD_WAYLAND_CORE_DIR}/wayland.xml"
+  "${SMAYLOKHOD_WAYLAND_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml"
+  "${SMAYLOKHOD_WAYLAND_PROTOCOLS_DIR}/unstable/xdg-decoration/xdg-decoration-unstable-v1.xml"
+  "${SMAYLOKHOD_WAYLAND_PROTOCOLS_DIR}/stable/viewporter/viewporter.xml"
+  "${SMAYLOKHOD_WAYLAND_PROTOCOLS_DIR}/staging/fractional-scale/fractional-scale-v1.xml")
 
 add_library(forms_wayland OBJECT
   forms/wayland/wl_api.cpp
