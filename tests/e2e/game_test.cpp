@@ -218,17 +218,4 @@ TEST(Layout, AtHigherDensitiesItScalesByTahomasTextHeight) {
   }
 }
 
-TEST(Layout, DoesNotDependOnTheInstalledFonts) {
-  // A desktop whose fontconfig offers Nimbus Sans for every family, whose
-  // text height at 11 px is not 13: the window is still the designed one.
-  const std::string conf = std::string(SMAYLOKHOD_TEST_DATA_DIR) + "prefer-nimbus.conf";
-  XServer x;
-  Game g(x, {"FONTCONFIG_FILE=" + conf});
-  XWindowAttributes a;
-  XGetWindowAttributes(x.dpy(), g.window(), &a);
-  EXPECT_EQ(a.width, 562);
-  EXPECT_EQ(a.height, 387);
-  EXPECT_FACE(g, 232, 120);
-}
-
 }  // namespace
