@@ -74,6 +74,9 @@ class WaylandKeyboard {
   void ArmRepeat();
   // `window` is going: keys no longer go to it.
   void Forget(const WaylandWindow* window);
+  // The virtual-key code of evdev key `key` as the keymap and the modifiers
+  // of `state` select its keysym; 0 for a key the forms have no code for.
+  static Word VirtualKey(xkb_state* state, std::uint32_t key);
 
  private:
   friend struct KeyboardListener;
