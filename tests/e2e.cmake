@@ -10,8 +10,7 @@ target_link_libraries(e2e_harness PUBLIC xtest_support test_frames)
 add_executable(e2e_tests e2e/game_test.cpp e2e/desktop_test.cpp e2e/display_test.cpp)
 target_link_libraries(e2e_tests PRIVATE e2e_harness forms_x11_icon GTest::gtest_main)
 target_compile_definitions(e2e_tests PRIVATE
-  SMAYLOKHOD_BINARY="$<TARGET_FILE:smaylokhod>"
-  SMAYLOKHOD_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data/")
+  SMAYLOKHOD_BINARY="$<TARGET_FILE:smaylokhod>")
 add_dependencies(e2e_tests smaylokhod)
 # The game must not find a Wayland session of the desktop the tests run on.
 gtest_discover_tests(e2e_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS e2e TIMEOUT 120

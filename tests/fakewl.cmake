@@ -14,7 +14,7 @@ smaylokhod_wayland_protocols(fakewl_protocol_code "${fakewl_gen}" server
 add_executable(fakewl fakewl/main.cpp fakewl/protocol.cpp fakewl/shell.cpp fakewl/seat.cpp fakewl/scale.cpp
   ${fakewl_protocol_code})
 target_include_directories(fakewl PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}" "${fakewl_gen}" ${FAKEWL_INCLUDE_DIRS})
-target_link_libraries(fakewl PRIVATE ${FAKEWL_LIBRARIES})
+target_link_libraries(fakewl PRIVATE test_keymap ${FAKEWL_LIBRARIES})
 target_compile_features(fakewl PRIVATE cxx_std_20)
 
 # The display-free part of tests/support only: this program links no Xlib.

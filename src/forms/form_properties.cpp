@@ -38,6 +38,7 @@ void BindKeyEvent(TKeyEvent& event, const TValue& v, TComponent& methodOwner) {
   event = m->bindKeyEvent(methodOwner);
 }
 
+// clang-format off
 const TPropertyInfo kFormProperties[] = {
     {"BorderIcons", [](TComponent& c, const TValue& v, TComponent&) { F(c).BorderIcons = std::uint8_t(SetValue(v, kBorderIcons)); }},
     {"BorderStyle", [](TComponent& c, const TValue& v, TComponent&) { F(c).BorderStyle = TFormBorderStyle(NamedValue(v, kBorderStyles)); }},
@@ -64,6 +65,7 @@ const TPropertyInfo kFormProperties[] = {
     {"Font.Color", [](TComponent&, const TValue& v, TComponent&) { ColorValue(v); }},
     {"Font.Style", [](TComponent&, const TValue& v, TComponent&) { SetValue(v, kFontStyles); }},
 };
+// clang-format on
 
 }  // namespace
 

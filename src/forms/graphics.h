@@ -1,6 +1,7 @@
 // Pixels, canvases and pictures. Everything is composed in one pixel format,
-// 0x00RRGGBB in a 32-bit word: what a 24-bit TrueColor X visual and a Windows
-// DIB both take as they are, so no backend converts at paint time.
+// 0x00RRGGBB in a 32-bit word: what a 24-bit TrueColor X visual, Wayland's
+// XRGB8888 and a Windows DIB take as they are. Only another X visual has each
+// band converted as it is presented.
 #pragma once
 #include <cstdint>
 #include <memory>

@@ -11,6 +11,7 @@ using Word = std::uint16_t;
 
 // Virtual-key codes, as the Windows desktop numbers its keys. Backends translate
 // their own key events into these.
+// clang-format off
 enum : Word {
   VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11,
   VK_MENU = 0x12, VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22,
@@ -19,6 +20,7 @@ enum : Word {
   VK_MULTIPLY = 0x6A, VK_ADD = 0x6B, VK_SUBTRACT = 0x6D, VK_DECIMAL = 0x6E,
   VK_DIVIDE = 0x6F, VK_F1 = 0x70, VK_F4 = 0x73, VK_F12 = 0x7B,
 };
+// clang-format on
 
 // Modifier keys and mouse buttons held during an input event.
 class TShiftState {

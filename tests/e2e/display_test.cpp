@@ -303,11 +303,12 @@ TEST(Keypad, WithNumLockOffAKeypadArrowMovesTheFaceWhateverIsHeldWithOrWithoutXk
       g.Key(s.key, s.modifiers);
       EXPECT_FACE(g, s.x, s.y) << s.key << " with " << s.modifiers.size() << " modifiers";
     }
-    // With NumLock on the keypad's 6 is a digit.
+    // With NumLock on the keypad's 8, 4, 6 and 2 are digits.
     const unsigned numLock = XkbKeysymToModifiers(x.dpy(), XK_Num_Lock);
     XkbLockModifiers(x.dpy(), XkbUseCoreKbd, numLock, numLock);
-    g.KeyCode(XKeysymToKeycode(x.dpy(), XK_KP_Right));
-    g.Key("Down");
+    for (KeySym arrow : {XK_KP_Up, XK_KP_Left, XK_KP_Right, XK_KP_Down})
+      g.KeyCode(XKeysymToKeycode(x.dpy(), arrow));
+    g.Key("Down");  // a key that moves, so the frame shows every earlier key was handled
     EXPECT_FACE(g, 236, 124);
   }
 }

@@ -93,20 +93,12 @@ TEST_F(GameTest, EachArrowKeyMovesTheFaceFourPixels) {
   }
 }
 
-TEST_F(GameTest, OtherKeysAndTheKeypadWithNumLockLeaveTheFaceInPlace) {
+// The keypad, with NumLock and without, is Keypad's (display_test.cpp).
+TEST_F(GameTest, OtherKeysLeaveTheFaceInPlace) {
   for (const char* key : {"a", "z", "0", "9", "space", "Return", "Tab", "Escape", "F1", "Home", "Page_Down"})
     g.Key(key);
-  const unsigned numLock = XkbKeysymToModifiers(x.dpy(), XK_Num_Lock);
-  XkbLockModifiers(x.dpy(), XkbUseCoreKbd, numLock, numLock);
-  for (int code : {80, 83, 85, 88}) g.KeyCode(code);  // the keypad's 8, 4, 6, 2
   g.Key("Right");  // a key that moves, so the frame shows every earlier key was handled
   EXPECT_FACE(g, 236, 120);
-  XkbLockModifiers(x.dpy(), XkbUseCoreKbd, numLock, 0);
-  g.KeyCode(80);  // KP_Up with NumLock off: an arrow
-  EXPECT_FACE(g, 236, 116);
-  g.KeyCode(83);
-  g.KeyCode(88);
-  EXPECT_FACE(g, 232, 120);
 }
 
 TEST_F(GameTest, TheFaceGoesPastEveryEdgeAndComesBack) {
@@ -216,19 +208,6 @@ TEST(Layout, AtHigherDensitiesItScalesByTahomasTextHeight) {
     g.Key("Right");
     EXPECT_FACE_IN(g, c.left + 4, c.top, c.controlSize);
   }
-}
-
-TEST(Layout, DoesNotDependOnTheInstalledFonts) {
-  // A desktop whose fontconfig offers Nimbus Sans for every family, whose
-  // text height at 11 px is not 13: the window is still the designed one.
-  const std::string conf = std::string(SMAYLOKHOD_TEST_DATA_DIR) + "prefer-nimbus.conf";
-  XServer x;
-  Game g(x, {"FONTCONFIG_FILE=" + conf});
-  XWindowAttributes a;
-  XGetWindowAttributes(x.dpy(), g.window(), &a);
-  EXPECT_EQ(a.width, 562);
-  EXPECT_EQ(a.height, 387);
-  EXPECT_FACE(g, 232, 120);
 }
 
 }  // namespace

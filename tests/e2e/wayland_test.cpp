@@ -1,7 +1,6 @@
 // The real program as a native client of a headless sway: what a player
 // sees and does, and what happens when the compositor goes.
 #include <cstdio>
-#include <thread>
 
 #include "wlharness.h"
 
@@ -49,19 +48,21 @@ TEST(Wayland, AHeldKeyRepeatsUntilItIsReleased) {
   Sway sway;  // repeat after 300 ms, 20 a second
   Game g(sway);
   ASSERT_TRUE(g.FaceAt(232, 120));
-  sway.Type({"-P", "Right", "-s", "700", "-p", "Right"});
+  // Down right after the release: drawn, it shows the release handled and
+  // the face one step below where the repeats left it.
+  sway.Type({"-P", "Right", "-s", "700", "-p", "Right", "-k", "Down"});
   // How many steps depends on the timing: find where the face came to rest.
   auto restingAt = [&] {
     const Image got = g.Grab();
     for (int left = 232; left <= 232 + 4 * 40; left += 4)
-      if (Compare(got, ExpectedFrame(got.width, got.height, left, 120)).empty()) return left;
+      if (Compare(got, ExpectedFrame(got.width, got.height, left, 124)).empty()) return left;
     return -1;
   };
   int left = -1;
   ASSERT_TRUE(WaitFor([&] { return (left = restingAt()) >= 0; }));
   EXPECT_GE(left, 232 + 4 * 3) << "the held key did not repeat";
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(restingAt(), left) << "the key went on repeating after its release";
+  // That no key-down follows the release is FakeWayland's to test: wtype's
+  // keyboard goes as it exits, which would end the repeat anyway.
 }
 
 TEST(Wayland, AConfigureOfANewSizeKeepsTheFaceAndRevealsWhatWasBeyond) {

@@ -3,13 +3,13 @@
 // over the window and leaves it, and the cursor the client sets for it.
 #include <sys/mman.h>
 #include <unistd.h>
-#include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
 #include <ctime>
 #include <stdexcept>
 
 #include "fakewl/fake.h"
+#include "support/us_keymap.h"
 
 namespace fakewl {
 
@@ -17,31 +17,13 @@ namespace {
 
 std::uint32_t capabilities = WL_SEAT_CAPABILITY_KEYBOARD | WL_SEAT_CAPABILITY_POINTER;
 
-// The "us" layout's keymap text as xkbcommon writes it, without its NUL.
-const std::string& UsKeymap() {
-  static const std::string text = [] {
-    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
-    const xkb_rule_names names = {"evdev", "pc105", "us", "", ""};
-    xkb_keymap* keymap =
-        context ? xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
-    char* s = keymap ? xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1) : nullptr;
-    if (!s) throw std::runtime_error("xkbcommon cannot make the us keymap");
-    std::string out = s;
-    free(s);
-    xkb_keymap_unref(keymap);
-    xkb_context_unref(context);
-    return out;
-  }();
-  return text;
-}
-
 // `variant`'s bytes and the size announced with them:
 //   us       the keymap and its NUL;
 //   short    a descriptor that holds only about half of what is announced;
 //   nonul    the keymap padded with blanks to whole pages, with no NUL;
 //   invalid  text that is no keymap.
 void SendKeymapTo(wl_resource* keyboard, const std::string& variant) {
-  std::string bytes = UsKeymap();
+  std::string bytes = support::UsKeymap();
   std::uint32_t size = std::uint32_t(bytes.size() + 1);
   if (variant == "us") {
     bytes.push_back('\0');
@@ -127,7 +109,7 @@ void EnterKeyboards(Surface* s) {
 }
 
 void SetUpSeat() {
-  UsKeymap();  // fails now rather than at the first keyboard
+  support::UsKeymap();  // fails now rather than at the first keyboard
   Global(&wl_seat_interface, 5, [](wl_resource* r) {
     fake.seats.push_back(r);
     wl_seat_send_capabilities(r, capabilities);

@@ -66,16 +66,16 @@ TEST(KeyRepeat, LeavingTheWindowOrTurningRepeatOffStopsIt) {
   EXPECT_FALSE(r.Press(106, true));
 }
 
-TEST(Keysyms, TheKeypadIsArrowsWithoutNumLockAndDigitsWithIt) {
+// The keypad, NumLock and the modifiers are tested with a real keymap
+// (wayland_keys_test.cpp); these are the rows no "us" keymap gives.
+TEST(Keysyms, LettersOfEitherCaseGiveTheCapitalsCodeAndKeysymsWithoutACodeGiveZero) {
   struct Case {
     std::uint32_t sym;
     Word key;
   };
   const Case cases[] = {
-      {XKB_KEY_Right, VK_RIGHT},   {XKB_KEY_KP_Up, VK_UP},        {XKB_KEY_KP_Left, VK_LEFT},
-      {XKB_KEY_KP_8, VK_NUMPAD0 + 8}, {XKB_KEY_KP_4, VK_NUMPAD0 + 4}, {XKB_KEY_a, 'A'},
-      {XKB_KEY_Z, 'Z'},            {XKB_KEY_F4, VK_F4},           {XKB_KEY_Alt_L, VK_MENU},
-      {XKB_KEY_Cyrillic_ha, 0},    {XKB_KEY_NoSymbol, 0},
+      {XKB_KEY_a, 'A'},         {XKB_KEY_Z, 'Z'},      {XKB_KEY_ISO_Left_Tab, VK_TAB},
+      {XKB_KEY_Cyrillic_ha, 0}, {XKB_KEY_NoSymbol, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(KeysymToVirtualKey(c.sym), c.key) << std::hex << c.sym;
 }

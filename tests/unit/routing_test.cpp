@@ -31,15 +31,19 @@ TEST(Routing, WithAFocusableControlNavigationTakesArrowsAndTabFirst) {
   EXPECT_EQ(seen, 1);
 }
 
+// That the game's handler leaves the key as it was is Movement's to test.
 TEST(Routing, AltF4GoesThroughTheHandlerAndThenClosesTheWindow) {
   Game g;
   Word seenKey = 0;
-  g.form->OnKeyDown = [&](TObject* sender, Word& key, TShiftState shift) {
+  TShiftState seenShift;
+  g.form->OnKeyDown = [&](TObject*, Word& key, TShiftState shift) {
     seenKey = key;
-    g.form->FormKeyDown(sender, key, shift);
+    seenShift = shift;
+    EXPECT_FALSE(g.app().Terminated()) << "closed before the handler";
   };
   g.Press(VK_F4, ssAlt);
   EXPECT_EQ(seenKey, VK_F4);
+  EXPECT_EQ(seenShift, ssAlt);
   EXPECT_TRUE(g.app().Terminated());
 }
 

@@ -3,6 +3,7 @@
 #include "forms/scaling.h"
 
 #include <climits>
+#include <utility>
 
 #include "forms/description.h"
 #include "forms/linux/fontmetrics.h"
@@ -133,10 +134,14 @@ TEST(Scaling, AFontWithoutCarriedMetricsLeavesTheLayoutUnscaledAndSaysSoOnce) {
   form.ClientHeight = 387;
   form.TextHeight = 13;
   form.Font.Name = "DejaVu Sans";
+  // Said once a run: as if no test had named a font before.
+  bool& named = MissingFontNamedForTests();
+  const bool namedBefore = std::exchange(named, false);
   testing::internal::CaptureStderr();
   ScaleForm(form, headless);
   ScaleForm(form, headless);
   const std::string said = testing::internal::GetCapturedStderr();
+  named = namedBefore;
   EXPECT_EQ(form.ClientWidth, 562);
   EXPECT_EQ(form.ClientHeight, 387);
   EXPECT_EQ(said, "smaylokhod: no metrics for the font \"DejaVu Sans\"; the layout is not scaled\n");

@@ -5,7 +5,8 @@
 //
 // Targets: unit tests. Cannot: show anything, or block for input (waiting on
 // an empty queue is an error, since nothing could ever arrive).
-// Depends on: nothing but the forms layer.
+// Depends on: the forms layer, and the carried font metrics for the text
+// height where a test sets none.
 #pragma once
 #include <cstdint>
 #include <deque>

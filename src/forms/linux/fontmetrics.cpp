@@ -7,6 +7,12 @@
 #include "forms/types.h"
 
 namespace forms {
+namespace {
+// Said once: a second form with the same font would only repeat it.
+bool missingFontNamed = false;
+}  // namespace
+
+bool& MissingFontNamedForTests() { return missingFontNamed; }
 
 int CarriedTextHeight(const TFontSpec& font) {
   if (font.pixelHeight <= 0) return 0;
@@ -17,10 +23,8 @@ int CarriedTextHeight(const TFontSpec& font) {
     // MulDiv's -1 is an overflow: a height no screen shows.
     return ascent < 0 || descent < 0 || ascent > INT32_MAX - descent ? 0 : ascent + descent;
   }
-  // Said once: a second form with the same font would only repeat it.
-  static bool told = false;
-  if (!told) {
-    told = true;
+  if (!missingFontNamed) {
+    missingFontNamed = true;
     std::fprintf(stderr, "smaylokhod: no metrics for the font \"%s\"; the layout is not scaled\n",
                  font.name.c_str());
   }

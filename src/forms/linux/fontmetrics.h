@@ -21,4 +21,8 @@ struct TFontMetrics {
 // the first such font is named on stderr.
 int CarriedTextHeight(const TFontSpec& font);
 
+// Whether that font has been named: the flag itself, which a test of the
+// message sets and restores.
+bool& MissingFontNamedForTests();
+
 }  // namespace forms

@@ -12,6 +12,7 @@ struct KeyName {
   Word key;
 };
 
+// clang-format off
 constexpr KeyName kKeys[] = {
     {XKB_KEY_Left, VK_LEFT},           {XKB_KEY_Up, VK_UP},               {XKB_KEY_Right, VK_RIGHT},
     {XKB_KEY_Down, VK_DOWN},           {XKB_KEY_KP_Left, VK_LEFT},        {XKB_KEY_KP_Up, VK_UP},
@@ -31,6 +32,7 @@ constexpr KeyName kKeys[] = {
     {XKB_KEY_semicolon, 0xBA},         {XKB_KEY_apostrophe, 0xDE},        {XKB_KEY_grave, 0xC0},
     {XKB_KEY_bracketleft, 0xDB},       {XKB_KEY_backslash, 0xDC},         {XKB_KEY_bracketright, 0xDD},
 };
+// clang-format on
 
 }  // namespace
 

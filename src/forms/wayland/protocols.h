@@ -15,15 +15,17 @@
 #include <libdecor.h>
 #include <wayland-cursor.h>
 
-#define FORMS_DECOR_FUNCTIONS(X)                                                                  \
-  X(libdecor_new) X(libdecor_unref) X(libdecor_decorate) X(libdecor_frame_unref)                  \
-  X(libdecor_frame_set_title) X(libdecor_frame_set_app_id) X(libdecor_frame_map)                  \
-  X(libdecor_frame_commit) X(libdecor_state_new) X(libdecor_state_free)                           \
+// clang-format off
+#define FORMS_DECOR_FUNCTIONS(X)                                                                \
+  X(libdecor_new) X(libdecor_unref) X(libdecor_decorate) X(libdecor_frame_unref)                \
+  X(libdecor_frame_set_title) X(libdecor_frame_set_app_id) X(libdecor_frame_map)                \
+  X(libdecor_frame_commit) X(libdecor_state_new) X(libdecor_state_free)                         \
   X(libdecor_configuration_get_content_size) X(libdecor_frame_is_floating) X(libdecor_dispatch)
 
-#define FORMS_CURSOR_FUNCTIONS(X)                                                                 \
-  X(wl_cursor_theme_load) X(wl_cursor_theme_destroy) X(wl_cursor_theme_get_cursor)               \
+#define FORMS_CURSOR_FUNCTIONS(X)                                                  \
+  X(wl_cursor_theme_load) X(wl_cursor_theme_destroy) X(wl_cursor_theme_get_cursor) \
   X(wl_cursor_image_get_buffer)
+// clang-format on
 
 namespace forms::wayland {
 

@@ -169,12 +169,16 @@ void WaylandKeyboard::Key(std::uint32_t key, bool pressed) {
     return;
   }
   if (!focus_ || !state_) return;
-  const xkb_keysym_t sym = xkb_state_key_get_one_sym(state_, key + kEvdevToXkb);
-  const Word vk = KeysymToVirtualKey(sym);
+  const Word vk = VirtualKey(state_, key);
   // A key that means nothing to the forms needs no repeat either.
   const bool repeats = vk != 0 && xkb_keymap_key_repeats(keymap_, key + kEvdevToXkb);
   if (repeat_.Press(key, repeats)) NoteRepeatChange();
   if (vk != 0) KeyDown(vk);
+}
+
+Word WaylandKeyboard::VirtualKey(xkb_state* state, std::uint32_t key) {
+  // With NumLock off the keypad's 8 is KP_Up, an arrow, with it on a digit.
+  return KeysymToVirtualKey(xkb_state_key_get_one_sym(state, key + kEvdevToXkb));
 }
 
 void WaylandKeyboard::KeyDown(Word vk) {
@@ -206,9 +210,8 @@ int WaylandKeyboard::OnTimer() {
   if (read(timerFd_, &expiries, sizeof expiries) != ssize_t(sizeof expiries)) return 0;
   if (!repeat_.Repeating() || !focus_ || !state_) return 0;
   const std::uint64_t n = std::min(expiries, kMaxRepeatsAtOnce);
-  // The keysym as the modifiers select it now: with NumLock off the keypad's
-  // 8 is KP_Up, an arrow, with it on a digit.
-  const Word vk = KeysymToVirtualKey(xkb_state_key_get_one_sym(state_, repeat_.Key() + kEvdevToXkb));
+  // As the modifiers select it now: NumLock may have changed since the press.
+  const Word vk = VirtualKey(state_, repeat_.Key());
   if (vk == 0) return 0;
   for (std::uint64_t i = 0; i < n; ++i) KeyDown(vk);
   return int(n);

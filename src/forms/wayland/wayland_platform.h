@@ -9,11 +9,13 @@
 // not a whole number of logical pixels (at scale 2 it grows to even sizes),
 // nor one of more than 8192 buffer pixels a side; draw its own title bar
 // where neither xdg-decoration nor libdecor can (it says so, once);
-// change its layout when moved to an output of another scale (the layout is
-// made once, at the scale of the densest output).
-// Depends on: libwayland-client, libxkbcommon and libdecor, loaded at run time
-// (wl_api.h), so that an X11 run maps none of them. None of them prints: the
-// program's own line on stderr says what failed.
+// change its layout once it is shown, when moved to an output of another
+// scale (the layout follows the first output it is shown on, or the scale the
+// compositor prefers for it).
+// Depends on: libwayland-client and libxkbcommon, loaded at run time
+// (wl_api.h), so that an X11 run maps none of them; libdecor and
+// libwayland-cursor only when they are needed (protocols.h). None of them
+// prints: the program's own line on stderr says what failed.
 //
 // The compositor must accept, answer and send the first configure within
 // 10 s, as the X server must answer; the connection is never one of the
@@ -74,6 +76,9 @@ class WaylandKeyboard {
   void ArmRepeat();
   // `window` is going: keys no longer go to it.
   void Forget(const WaylandWindow* window);
+  // The virtual-key code of evdev key `key` as the keymap and the modifiers
+  // of `state` select its keysym; 0 for a key the forms have no code for.
+  static Word VirtualKey(xkb_state* state, std::uint32_t key);
 
  private:
   friend struct KeyboardListener;

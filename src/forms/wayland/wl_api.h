@@ -9,17 +9,20 @@
 #include <wayland-client-core.h>
 #include <xkbcommon/xkbcommon.h>
 
+// clang-format off
 #define FORMS_WL_FUNCTIONS(X)                                                                     \
-  X(wl_display_connect) X(wl_display_disconnect) X(wl_display_get_fd) X(wl_display_roundtrip)      \
+  X(wl_display_connect) X(wl_display_disconnect) X(wl_display_get_fd) X(wl_display_roundtrip)     \
   X(wl_display_dispatch_pending) X(wl_display_flush) X(wl_display_prepare_read)                   \
   X(wl_display_read_events) X(wl_display_cancel_read) X(wl_display_get_error)                     \
   X(wl_display_get_protocol_error) X(wl_proxy_marshal_flags) X(wl_proxy_add_listener)             \
-  X(wl_proxy_get_version) X(wl_proxy_destroy) X(wl_proxy_set_user_data) X(wl_proxy_get_user_data)      \
+  X(wl_proxy_get_version) X(wl_proxy_destroy) X(wl_proxy_set_user_data) X(wl_proxy_get_user_data) \
   X(wl_log_set_handler_client)
 #define FORMS_XKB_FUNCTIONS(X)                                                                    \
-  X(xkb_context_new) X(xkb_context_unref) X(xkb_context_set_log_fn) X(xkb_keymap_new_from_string)  \
-  X(xkb_keymap_unref) X(xkb_keymap_key_repeats) X(xkb_state_new) X(xkb_state_unref)                \
-  X(xkb_state_update_mask) X(xkb_state_key_get_one_sym) X(xkb_keymap_mod_get_index) X(xkb_state_mod_index_is_active)
+  X(xkb_context_new) X(xkb_context_unref) X(xkb_context_set_log_fn) X(xkb_keymap_new_from_string) \
+  X(xkb_keymap_unref) X(xkb_keymap_key_repeats) X(xkb_state_new) X(xkb_state_unref)               \
+  X(xkb_state_update_mask) X(xkb_state_key_get_one_sym) X(xkb_keymap_mod_get_index)               \
+  X(xkb_state_mod_index_is_active)
+// clang-format on
 
 namespace forms::wayland {
 

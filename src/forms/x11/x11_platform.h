@@ -52,6 +52,11 @@ struct TPixelFormat {
   void Convert(const std::uint32_t* pixels, int stride, int width, int height, std::vector<std::uint8_t>& out,
                int& bytesPerLine) const;
 };
+// The table of one channel: its 8-bit value moved into the visual's mask,
+// cut to the mask's width, or widened by repeating its top bits (so white
+// stays white on a 10-bit channel). All zeros for a mask with no bit in the
+// pixel's 32.
+void FillChannel(std::array<std::uint32_t, 256>& table, unsigned long mask);
 // The default visual if it is TrueColor, else another TrueColor visual of the
 // screen (with a colormap of its own); false if the screen has none.
 bool ChoosePixelFormat(Display* dpy, TPixelFormat& format);

@@ -14,19 +14,22 @@
 #include "forms/x11/x11_platform.h"
 
 namespace forms::x11 {
-namespace {
 
-// The table of one channel: its 8-bit value moved into the visual's mask,
-// cut to the mask's width, or widened by repeating its top bits (so white
-// stays white on a 10-bit channel).
 void FillChannel(std::array<std::uint32_t, 256>& table, unsigned long mask) {
   const int shift = std::countr_zero(mask);
+  // No bit in the pixel's 32: shifting by the mask's 64 zeros is undefined.
+  if (shift >= 32) {
+    table.fill(0);
+    return;
+  }
   const int bits = std::min(16, std::popcount(mask));
   for (std::uint32_t v = 0; v < 256; ++v) {
     const std::uint32_t scaled = bits <= 8 ? v >> (8 - bits) : (v << (bits - 8)) | (v >> (16 - bits));
     table[v] = (scaled << shift) & std::uint32_t(mask);
   }
 }
+
+namespace {
 
 int BitsPerPixel(Display* dpy, int depth) {
   int count = 0, bpp = 0;

@@ -8,17 +8,19 @@
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
 
-#define FORMS_XLIB_FUNCTIONS(X)                                                                   \
-  X(XAllocClassHint) X(XAllocSizeHints) X(XAllocWMHints) X(XChangeProperty) X(XCloseDisplay)       \
-  X(XCreateColormap) X(XCreateGC) X(XCreateWindow) X(XDestroyWindow) X(XDisplayName)              \
-  X(XEventsQueued) X(XExtendedMaxRequestSize) X(XFlush) X(XFree) X(XFreeColormap) X(XFreeGC)       \
-  X(XFreeModifiermap) X(XGetModifierMapping) X(XInitImage) X(XInternAtoms) X(XKeysymToKeycode)     \
-  X(XListPixmapFormats) X(XMapWindow) X(XMatchVisualInfo) X(XMaxRequestSize) X(XNextEvent)         \
-  X(XOpenDisplay) X(XPending) X(XPutImage) X(XRefreshKeyboardMapping) X(XResourceManagerString)    \
-  X(XSendEvent) X(XSetClassHint) X(XSetErrorHandler) X(XSetIOErrorExitHandler)                     \
-  X(XSetIOErrorHandler) X(XSetWMClientMachine) X(XSetWMHints) X(XSetWMNormalHints)                 \
-  X(XSetWMProtocols) X(XkbLookupKeySym) X(XrmDestroyDatabase) X(XrmGetResource)                    \
+// clang-format off
+#define FORMS_XLIB_FUNCTIONS(X)                                                                 \
+  X(XAllocClassHint) X(XAllocSizeHints) X(XAllocWMHints) X(XChangeProperty) X(XCloseDisplay)    \
+  X(XCreateColormap) X(XCreateGC) X(XCreateWindow) X(XDestroyWindow) X(XDisplayName)            \
+  X(XEventsQueued) X(XExtendedMaxRequestSize) X(XFlush) X(XFree) X(XFreeColormap) X(XFreeGC)    \
+  X(XFreeModifiermap) X(XGetModifierMapping) X(XInitImage) X(XInternAtoms) X(XKeysymToKeycode)  \
+  X(XListPixmapFormats) X(XMapWindow) X(XMatchVisualInfo) X(XMaxRequestSize) X(XNextEvent)      \
+  X(XOpenDisplay) X(XPending) X(XPutImage) X(XRefreshKeyboardMapping) X(XResourceManagerString) \
+  X(XSendEvent) X(XSetClassHint) X(XSetErrorHandler) X(XSetIOErrorExitHandler)                  \
+  X(XSetIOErrorHandler) X(XSetWMClientMachine) X(XSetWMHints) X(XSetWMNormalHints)              \
+  X(XSetWMProtocols) X(XkbLookupKeySym) X(XrmDestroyDatabase) X(XrmGetResource)                 \
   X(XrmGetStringDatabase) X(XrmInitialize)
+// clang-format on
 
 namespace forms::x11 {
 
