@@ -72,6 +72,7 @@ class TForm : public TComponent {
   friend void InputResize(TForm&, int, int);
   friend void InputPaint(TForm&);
   friend void InputDensity(TForm&, int);
+  friend void InputFrameMade(TForm&, const TFrameAbilities&);
   friend void ScaleForm(TForm&, TPlatform&, int);
   void InsertControl(TControl& c) { controls_.push_back(&c); }
   void RemoveControl(TControl& c);
@@ -93,6 +94,7 @@ class TForm : public TComponent {
   std::unique_ptr<TPlatformWindow> window_;
   std::uint32_t windowBackground_ = 0;  // the background the window was opened with
   bool firstFrameShown_ = false;
+  unsigned frameRefused_ = 0;  // the frame settings last named as refused
 };
 
 class TApplication : public TComponent {
