@@ -10,7 +10,9 @@
 // nor one of more than 8192 buffer pixels a side; draw its own title bar
 // where neither xdg-decoration nor libdecor can (it says so, once);
 // change its layout when moved to an output of another scale (the layout is
-// made once, at the scale of the densest output).
+// made once, at the scale of the densest output); hide the buttons of the
+// compositor's decorations, or libdecor's maximize button apart from its
+// resizing (forms.h says what the frame settings become).
 // Depends on: libwayland-client, libxkbcommon and libdecor, loaded at run time
 // (wl_api.h), so that an X11 run maps none of them. None of them prints: the
 // program's own line on stderr says what failed.
