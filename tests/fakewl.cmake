@@ -18,11 +18,13 @@ target_link_libraries(fakewl PRIVATE test_keymap ${FAKEWL_LIBRARIES})
 target_compile_features(fakewl PRIVATE cxx_std_20)
 
 # The display-free part of tests/support only: this program links no Xlib.
-add_executable(fake_wayland_tests fakewl/driver.cpp e2e/fake_wayland_test.cpp e2e/fake_desktop_test.cpp)
+add_executable(fake_wayland_tests fakewl/driver.cpp e2e/fake_wayland_test.cpp e2e/fake_desktop_test.cpp
+  e2e/fake_frame_test.cpp)
 target_include_directories(fake_wayland_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
 target_link_libraries(fake_wayland_tests PRIVATE test_process test_frames GTest::gtest_main)
 target_compile_definitions(fake_wayland_tests PRIVATE
   SMAYLOKHOD_BINARY="$<TARGET_FILE:smaylokhod>"
+  FRAME_FORM_BINARY="$<TARGET_FILE:frame_form>"
   FAKEWL_BINARY="$<TARGET_FILE:fakewl>")
-add_dependencies(fake_wayland_tests smaylokhod fakewl)
+add_dependencies(fake_wayland_tests smaylokhod frame_form fakewl)
 gtest_discover_tests(fake_wayland_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS wayland TIMEOUT 120)

@@ -19,6 +19,20 @@ namespace forms {
 // Only the frames that every backend can make: a fixed or a resizable one,
 // both with a title bar.
 enum TFormBorderStyle { bsSingle, bsSizeable };
+// The title bar's buttons: biSystemMenu is the close button and the window
+// menu. What a backend cannot make of them it names on stderr when the window
+// is made (frame_refusals.cpp); the window is then as follows:
+//   Win32: all as described.
+//   X11: a fixed frame is not maximized, whatever biMaximize says (window
+//     managers take equal least and greatest sizes to forbid it); without
+//     biSystemMenu the window menu goes but the close button stays, since a
+//     window manager that took it would also take Alt+F4.
+//   Wayland, decorations drawn by the compositor: only the fixed size can be
+//     asked for (xdg_toplevel's least and greatest size); the buttons stay,
+//     and a fixed frame is not maximized.
+//   Wayland, libdecor's decorations (or none): the close and minimize buttons
+//     follow the settings; the maximize button follows the frame (resizable
+//     or not), whatever biMaximize says.
 enum TBorderIcon : std::uint8_t { biSystemMenu = 1, biMinimize = 2, biMaximize = 4 };
 
 // What the layout needs of the form's font; the form draws no text itself.
@@ -72,6 +86,7 @@ class TForm : public TComponent {
   friend void InputResize(TForm&, int, int);
   friend void InputPaint(TForm&);
   friend void InputDensity(TForm&, int);
+  friend void InputFrameMade(TForm&, const TFrameAbilities&);
   friend void ScaleForm(TForm&, TPlatform&, int);
   void InsertControl(TControl& c) { controls_.push_back(&c); }
   void RemoveControl(TControl& c);
@@ -93,6 +108,7 @@ class TForm : public TComponent {
   std::unique_ptr<TPlatformWindow> window_;
   std::uint32_t windowBackground_ = 0;  // the background the window was opened with
   bool firstFrameShown_ = false;
+  unsigned frameRefused_ = 0;  // the frame settings last named as refused
 };
 
 class TApplication : public TComponent {

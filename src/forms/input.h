@@ -5,6 +5,7 @@
 namespace forms {
 
 class TForm;
+struct TFrameAbilities;
 
 // A key-down, as a virtual-key code with the modifiers held. Routed through
 // focus navigation, then the form's OnKeyDown, then default processing.
@@ -21,6 +22,10 @@ void InputResize(TForm& form, int clientWidth, int clientHeight);
 void InputDensity(TForm& form, int pixelsPerInch);
 // The user asked to close the window (close box, system menu, Alt+F4).
 void InputCloseRequest(TForm& form);
+// The window's frame is made by a system that can do `can`: what of the
+// form's frame settings it cannot make is named on stderr, in one line, each
+// time that differs from what was named before.
+void InputFrameMade(TForm& form, const TFrameAbilities& can);
 // The event queue is drained: paint what is invalid.
 void InputPaint(TForm& form);
 

@@ -24,6 +24,17 @@ struct TWindowParams {
   bool appWindow = false;   // owns the taskbar button
 };
 
+// What a backend's frame can make of TWindowParams beyond its size (fixed or
+// resizable, which every backend makes). A window tells the form what it can
+// once it knows (InputFrameMade); the form then names on stderr each of its
+// frame settings that the window cannot make, rather than drop it unsaid.
+struct TFrameAbilities {
+  bool noClose = true;        // systemMenu false: no close button (nor window menu)
+  bool noMinimize = true;     // minimize false: no minimize button, nor minimizing
+  bool noMaximize = true;     // maximize false on a resizable frame: no maximizing
+  bool maximizeFixed = true;  // maximize true on a fixed frame: it can be maximized
+};
+
 struct TFontSpec {
   std::string name;
   int pixelHeight = 0;  // character height (em size) in pixels

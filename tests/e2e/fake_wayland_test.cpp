@@ -40,6 +40,8 @@ TEST(FakeWayland, DrawsTheFaceMovesItOnArrowsAndEndsWithZeroOnClose) {
   ASSERT_TRUE(fake.FaceAt(232, 120));
   EXPECT_EQ(fake.State("shown_w"), 562);
   EXPECT_EQ(fake.State("shown_h"), 387);
+  EXPECT_EQ(fake.State("greatest_w"), 0);  // resizable: no limits asked for
+  EXPECT_EQ(fake.State("least_w"), 0);
   fake.Send("key " + std::to_string(KEY_RIGHT));
   EXPECT_TRUE(fake.FaceAt(236, 120));
   fake.Send("key " + std::to_string(KEY_DOWN));

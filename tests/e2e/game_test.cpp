@@ -74,6 +74,8 @@ TEST_F(GameTest, OpensItsWindowWithTitleClientAreaIconAndFace) {
   long supplied;
   ASSERT_TRUE(XGetWMNormalHints(x.dpy(), g.window(), &hints, &supplied));
   EXPECT_EQ(hints.flags & (PPosition | USPosition | PMinSize | PMaxSize | PResizeInc | PAspect), 0);
+  // Every button and action: nothing is asked of the window manager for them.
+  EXPECT_TRUE(xtest::LongProperty(x.dpy(), g.window(), "_MOTIF_WM_HINTS").empty());
 }
 
 TEST_F(GameTest, EachArrowKeyMovesTheFaceFourPixels) {

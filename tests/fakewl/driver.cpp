@@ -18,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace fakewl {
 
@@ -157,17 +158,19 @@ testing::AssertionResult FakeCompositor::Configure(long long width, long long he
   return testing::AssertionFailure() << "the configure " << width << "x" << height << " was not acknowledged";
 }
 
-Game::Game(const std::vector<std::string>& env)
+Game::Game(const std::vector<std::string>& env, std::vector<std::string> argv)
     : stderr_(xtest::TempFile("fakewl-game-stderr")),
-      process_({SMAYLOKHOD_BINARY}, env, stderr_),
+      process_(argv.empty() ? std::vector<std::string>{SMAYLOKHOD_BINARY} : std::move(argv), env, stderr_),
       pid_(process_.pid()) {}
 
-Game::Game(FakeCompositor& fake, const std::vector<std::string>& env)
-    : Game([&] {
-        std::vector<std::string> all = fake.ClientEnv();
-        all.insert(all.end(), env.begin(), env.end());
-        return all;
-      }()) {}
+Game::Game(FakeCompositor& fake, const std::vector<std::string>& env, std::vector<std::string> argv)
+    : Game(
+          [&] {
+            std::vector<std::string> all = fake.ClientEnv();
+            all.insert(all.end(), env.begin(), env.end());
+            return all;
+          }(),
+          std::move(argv)) {}
 
 Game::~Game() { std::remove(stderr_.c_str()); }
 

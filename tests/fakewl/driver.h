@@ -59,11 +59,13 @@ class FakeCompositor {
   std::string input_;
 };
 
-// The game as the fake's client, its standard error in a file of its own.
+// The game as the fake's client, its standard error in a file of its own;
+// or another program (`argv`) in its place.
 class Game {
  public:
-  explicit Game(const std::vector<std::string>& env);
-  explicit Game(FakeCompositor& fake, const std::vector<std::string>& env = {});
+  explicit Game(const std::vector<std::string>& env, std::vector<std::string> argv = {});
+  explicit Game(FakeCompositor& fake, const std::vector<std::string>& env = {},
+                std::vector<std::string> argv = {});
   ~Game();
   pid_t pid() const { return pid_; }
   // Its exit code once it has ended (see Process::Wait), kept once known.

@@ -60,6 +60,8 @@ struct Surface {
   // and the viewport's destination (-1 unset).
   int pendingScale = 1, scale = 1;
   int pendingViewWidth = -1, pendingViewHeight = -1, viewWidth = -1, viewHeight = -1;
+  // xdg_toplevel's least and greatest size (0: no limit), double-buffered too.
+  int pendingMin[2] = {}, pendingMax[2] = {}, min[2] = {}, max[2] = {};
   wl_resource* viewport = nullptr;
   wl_resource* subsurface = nullptr;  // its wl_subsurface, if it is one
   Surface* parent = nullptr;

@@ -73,7 +73,9 @@ std::string State() {
   // The window's surface as last committed.
   const Surface* s = Toplevel();
   out << " buffer_scale=" << (s ? s->scale : 0) << " view_w=" << (s ? s->viewWidth : -1)
-      << " view_h=" << (s ? s->viewHeight : -1);
+      << " view_h=" << (s ? s->viewHeight : -1) << " least_w=" << (s ? s->min[0] : 0)
+      << " least_h=" << (s ? s->min[1] : 0) << " greatest_w=" << (s ? s->max[0] : 0)
+      << " greatest_h=" << (s ? s->max[1] : 0);
   return out.str();
 }
 

@@ -50,6 +50,8 @@ void Commit(Surface* s) {
   s->scale = s->pendingScale;
   s->viewWidth = s->pendingViewWidth;
   s->viewHeight = s->pendingViewHeight;
+  std::copy(s->pendingMin, s->pendingMin + 2, s->min);
+  std::copy(s->pendingMax, s->pendingMax + 2, s->max);
   if (s->attached) {
     Buffer* old = s->current;
     s->current = std::exchange(s->pending, nullptr);
@@ -224,6 +226,21 @@ void SetUpXdg() {
       wl_resource_set_user_data(s->toplevel, s);
     }
   });
+  // The least and greatest size, applied at the next commit.
+  const auto limit = [](int(Surface::*size)[2]) {
+    return [size](wl_resource* r, wl_argument* a) {
+      Surface* s = Data<Surface>(r);
+      if (!s) return;
+      if (a[0].i < 0 || a[1].i < 0) {
+        wl_resource_post_error(r, XDG_TOPLEVEL_ERROR_INVALID_SIZE, "size %dx%d", a[0].i, a[1].i);
+        return;
+      }
+      (s->*size)[0] = a[0].i;
+      (s->*size)[1] = a[1].i;
+    };
+  };
+  On("xdg_toplevel", "set_min_size", limit(&Surface::pendingMin));
+  On("xdg_toplevel", "set_max_size", limit(&Surface::pendingMax));
   On("xdg_surface", "ack_configure", [](wl_resource* r, wl_argument* a) {
     fake.acked = a[0].u;
     if (Surface* s = Data<Surface>(r)) s->acked = true;
@@ -236,6 +253,7 @@ void SetUpXdg() {
     if (Surface* s = Data<Surface>(r)) {
       s->toplevel = nullptr;
       s->configured = s->mapped = false;
+      for (int* size : {s->pendingMin, s->pendingMax, s->min, s->max}) size[0] = size[1] = 0;  // nor limits
     }
   });
 

@@ -95,17 +95,27 @@ std::string TextProperty(Display* dpy, Window w, const char* name, const char* t
   return s;
 }
 
-std::vector<long> CardinalProperty(Display* dpy, Window w, const char* name) {
+namespace {
+std::vector<long> Property32(Display* dpy, Window w, const char* name, Atom type) {
   Atom actual;
   int format;
   unsigned long n, after;
   unsigned char* data = nullptr;
-  XGetWindowProperty(dpy, w, XInternAtom(dpy, name, False), 0, 1 << 24, False, XA_CARDINAL, &actual, &format, &n,
+  XGetWindowProperty(dpy, w, XInternAtom(dpy, name, False), 0, 1 << 24, False, type, &actual, &format, &n,
                      &after, &data);
   std::vector<long> v;
   if (data && format == 32) v.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + n);
   if (data) XFree(data);
   return v;
+}
+}  // namespace
+
+std::vector<long> CardinalProperty(Display* dpy, Window w, const char* name) {
+  return Property32(dpy, w, name, XA_CARDINAL);
+}
+
+std::vector<long> LongProperty(Display* dpy, Window w, const char* name) {
+  return Property32(dpy, w, name, AnyPropertyType);
 }
 
 std::string WindowName(Display* dpy, Window w) {

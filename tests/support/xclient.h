@@ -39,6 +39,8 @@ Image Grab(Display* dpy, Window w);
 // A property of 8-bit items of the given type, e.g. UTF8_STRING; "" if absent.
 std::string TextProperty(Display* dpy, Window w, const char* name, const char* type);
 std::vector<long> CardinalProperty(Display* dpy, Window w, const char* name);
+// A property of 32-bit items of any type (_MOTIF_WM_HINTS, a list of atoms); empty if absent.
+std::vector<long> LongProperty(Display* dpy, Window w, const char* name);
 // WM_NAME converted to UTF-8 from whatever encoding it is in.
 std::string WindowName(Display* dpy, Window w);
 // WM_CLASS as "instance/class", "(none)" if it is not set.

@@ -1,8 +1,10 @@
 // Window descriptions: the game's own is read with every stored value, and a
-// description that cannot be read is a clear error naming line and property.
+// description that cannot be read is a clear error naming line and property;
+// the frame settings reach the backend, and what it cannot make is named.
 #include "forms/description.h"
 
 #include "forms/errors.h"
+#include "forms/input.h"
 #include "game_fixture.h"
 
 using namespace forms;
@@ -87,7 +89,9 @@ TEST(Description, ReadsCommentsSetsEscapesAndNestedObjects) {
   EXPECT_EQ(form->Image1->Left(), 0);
 }
 
-TEST(Description, TheFrameAndItsIconsAreWhatTheWindowAsksFor) {
+// What the backends make of them is their own tests' (tests/e2e/frame_test.cpp,
+// fake_frame_test.cpp); here only that they reach the backend.
+TEST(Description, TheFrameAndItsIconsReachTheWindowParameters) {
   struct Case {
     const char* stored;
     bool sizeable, systemMenu, minimize, maximize;
@@ -98,6 +102,7 @@ TEST(Description, TheFrameAndItsIconsAreWhatTheWindowAsksFor) {
       {"  BorderIcons = [biSystemMenu]\n", true, true, false, false},
       {"  BorderStyle = bsSingle\n  BorderIcons = [biSystemMenu, biMinimize]\n", false, true, true, false},
       {"  BorderIcons = []\n", true, false, false, false},
+      {"  BorderStyle = bsSingle\n  BorderIcons = [biMaximize]\n", false, false, false, true},
   };
   for (const Case& c : cases) {
     TApplication app;
@@ -116,6 +121,59 @@ TEST(Description, TheFrameAndItsIconsAreWhatTheWindowAsksFor) {
     EXPECT_EQ(p.minimize, c.minimize) << c.stored;
     EXPECT_EQ(p.maximize, c.maximize) << c.stored;
   }
+}
+
+TEST(Description, WhatAWindowCannotMakeOfTheFrameIsNamedInOneLineOnce) {
+  const TFrameAbilities x11{.noClose = false, .maximizeFixed = false};
+  const TFrameAbilities toplevel{false, false, false, false};
+  const std::string head = "smaylokhod: the window system cannot make the frame of F as described: ";
+  struct Case {
+    TFormBorderStyle style;
+    std::uint8_t icons;
+    const TFrameAbilities& can;
+    std::string said;  // "": nothing
+  };
+  const Case cases[] = {
+      {bsSizeable, biSystemMenu | biMinimize | biMaximize, toplevel, ""},
+      {bsSingle, biSystemMenu | biMinimize, toplevel, ""},
+      {bsSingle, biSystemMenu, toplevel, head + "it can be minimized (no biMinimize)\n"},
+      {bsSizeable, 0, toplevel,
+       head + "the close button stays (no biSystemMenu); it can be minimized (no biMinimize); it can be "
+              "maximized (no biMaximize)\n"},
+      {bsSingle, 0, toplevel,
+       head + "the close button stays (no biSystemMenu); it can be minimized (no biMinimize)\n"},
+      {bsSingle, biMaximize, x11,
+       head + "the close button stays (no biSystemMenu); a bsSingle window cannot be maximized\n"},
+      {bsSizeable, biSystemMenu, x11, ""},
+      {bsSingle, biSystemMenu | biMinimize | biMaximize, TFrameAbilities{}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    TApplication app;
+    app.SetPlatform(std::make_unique<THeadlessPlatform>());
+    TTestForm form(&app);
+    form.SetName("F");
+    form.BorderStyle = c.style;
+    form.BorderIcons = c.icons;
+    testing::internal::CaptureStderr();
+    InputFrameMade(form, c.can);
+    InputFrameMade(form, c.can);  // told again: nothing new to say
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+  }
+  // A window whose frame changes (other decorations) says what is refused now.
+  TApplication app;
+  app.SetPlatform(std::make_unique<THeadlessPlatform>());
+  TTestForm form(&app);
+  form.SetName("F");
+  form.BorderIcons = biSystemMenu;
+  testing::internal::CaptureStderr();
+  InputFrameMade(form, toplevel);
+  InputFrameMade(form, TFrameAbilities{.noMaximize = false});
+  InputFrameMade(form, toplevel);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            head + "it can be minimized (no biMinimize); it can be maximized (no biMaximize)\n" + head +
+                "it can be maximized (no biMaximize)\n" + head +
+                "it can be minimized (no biMinimize); it can be maximized (no biMaximize)\n");
 }
 
 TEST(Description, ErrorsNameTheLineAndTheProperty) {

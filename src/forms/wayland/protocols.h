@@ -16,11 +16,13 @@
 #include <wayland-cursor.h>
 
 // clang-format off
-#define FORMS_DECOR_FUNCTIONS(X)                                                                \
-  X(libdecor_new) X(libdecor_unref) X(libdecor_decorate) X(libdecor_frame_unref)                \
-  X(libdecor_frame_set_title) X(libdecor_frame_set_app_id) X(libdecor_frame_map)                \
-  X(libdecor_frame_commit) X(libdecor_state_new) X(libdecor_state_free)                         \
-  X(libdecor_configuration_get_content_size) X(libdecor_frame_is_floating) X(libdecor_dispatch)
+#define FORMS_DECOR_FUNCTIONS(X)                                                                  \
+  X(libdecor_new) X(libdecor_unref) X(libdecor_decorate) X(libdecor_frame_unref)                  \
+  X(libdecor_frame_set_title) X(libdecor_frame_set_app_id) X(libdecor_frame_map)                  \
+  X(libdecor_frame_commit) X(libdecor_state_new) X(libdecor_state_free)                           \
+  X(libdecor_configuration_get_content_size) X(libdecor_frame_is_floating) X(libdecor_dispatch)   \
+  X(libdecor_frame_unset_capabilities) X(libdecor_frame_set_min_content_size)                     \
+  X(libdecor_frame_set_max_content_size)
 
 #define FORMS_CURSOR_FUNCTIONS(X)                                                  \
   X(wl_cursor_theme_load) X(wl_cursor_theme_destroy) X(wl_cursor_theme_get_cursor) \
@@ -65,6 +67,9 @@ bool LoadCursorLibrary();
 #define libdecor_configuration_get_content_size forms::wayland::decor.libdecor_configuration_get_content_size_
 #define libdecor_frame_is_floating forms::wayland::decor.libdecor_frame_is_floating_
 #define libdecor_dispatch forms::wayland::decor.libdecor_dispatch_
+#define libdecor_frame_unset_capabilities forms::wayland::decor.libdecor_frame_unset_capabilities_
+#define libdecor_frame_set_min_content_size forms::wayland::decor.libdecor_frame_set_min_content_size_
+#define libdecor_frame_set_max_content_size forms::wayland::decor.libdecor_frame_set_max_content_size_
 #define wl_cursor_theme_load forms::wayland::cursor.wl_cursor_theme_load_
 #define wl_cursor_theme_destroy forms::wayland::cursor.wl_cursor_theme_destroy_
 #define wl_cursor_theme_get_cursor forms::wayland::cursor.wl_cursor_theme_get_cursor_

@@ -11,7 +11,9 @@
 // where neither xdg-decoration nor libdecor can (it says so, once);
 // change its layout once it is shown, when moved to an output of another
 // scale (the layout follows the first output it is shown on, or the scale the
-// compositor prefers for it).
+// compositor prefers for it); hide the buttons of the compositor's
+// decorations, or libdecor's maximize button apart from its resizing (forms.h
+// says what the frame settings become).
 // Depends on: libwayland-client and libxkbcommon, loaded at run time
 // (wl_api.h), so that an X11 run maps none of them; libdecor and
 // libwayland-cursor only when they are needed (protocols.h). None of them

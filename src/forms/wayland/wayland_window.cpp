@@ -45,6 +45,8 @@ struct WindowListener {
     // The compositor may refuse to draw the frame: then the client does.
     if (mode == ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE)
       w->platform_.Post([w] { w->UseClientSideDecorations(); });
+    else
+      w->SayFrame(false);
   }
   static void Close(void* data, xdg_toplevel*) {
     auto* w = static_cast<WaylandWindow*>(data);
@@ -96,6 +98,9 @@ WaylandWindow::WaylandWindow(WaylandPlatform& platform, TForm& form, const TWind
       width_(scale_.Fit(params.clientWidth)), height_(scale_.Fit(params.clientHeight)),
       floatingWidth_(width_), floatingHeight_(height_),
       caption_(params.caption), buffers_(platform.shm()) {
+  sizeable_ = params.sizeable;
+  closeBox_ = params.systemMenu;
+  minimizeBox_ = params.minimize;
   surface_ = wl_compositor_create_surface(platform_.compositor());
   wl_surface_add_listener(surface_, &WindowListener::kSurfaceEvents, this);
   if (scale_.viewport) {
@@ -121,6 +126,7 @@ WaylandWindow::WaylandWindow(WaylandPlatform& platform, TForm& form, const TWind
 void WaylandWindow::SayUndecorated() {
   std::fprintf(stderr, "smaylokhod: the compositor draws no window decorations and %s; the window has no title bar\n",
                platform_.hasSubcompositor() ? "libdecor is not installed" : "offers no way to draw them");
+  SayFrame(true);
 }
 
 void WaylandWindow::MakeToplevel() {
@@ -130,6 +136,7 @@ void WaylandWindow::MakeToplevel() {
   xdg_toplevel_add_listener(toplevel_, &WindowListener::kToplevel, this);
   xdg_toplevel_set_title(toplevel_, caption_.c_str());
   xdg_toplevel_set_app_id(toplevel_, kAppId);
+  LimitSize();
   if (platform_.decorations()) {
     decoration_ = zxdg_decoration_manager_v1_get_toplevel_decoration(platform_.decorations(), toplevel_);
     zxdg_toplevel_decoration_v1_add_listener(decoration_, &WindowListener::kDecoration, this);
@@ -141,6 +148,7 @@ void WaylandWindow::MakeDecorFrame() {
   decorFrame_ = libdecor_decorate(platform_.Decor(), surface_, &WindowListener::kDecor, this);
   libdecor_frame_set_title(decorFrame_, caption_.c_str());
   libdecor_frame_set_app_id(decorFrame_, kAppId);
+  SetDecorFrame();
 }
 
 void WaylandWindow::UseClientSideDecorations() {
@@ -273,6 +281,7 @@ void WaylandWindow::Relayout(int scale120) {
   if (width_ != form_.ClientWidth || height_ != form_.ClientHeight) InputResize(form_, width_, height_);
   floatingWidth_ = width_;
   floatingHeight_ = height_;
+  LimitSize();
   ResizeBuffers();
   InputExpose(form_, {0, 0, width_, height_});
 }

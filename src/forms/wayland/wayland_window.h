@@ -103,6 +103,11 @@ class WaylandWindow : public TPlatformWindow {
   // The compositor asked for client-side decorations after all.
   void UseClientSideDecorations();
   void SayUndecorated();
+  // The frame settings (wayland_frame.cpp): the fixed size as least and
+  // greatest size, libdecor's buttons, and what the frame could not make.
+  void LimitSize();
+  void SetDecorFrame();
+  void SayFrame(bool clientSide);
   // The buffer size `w` x `h` to take for the compositor's `width` x
   // `height` (logical pixels): the floating size where it leaves the size to
   // the client (0), the floating size remembered where the window is
@@ -130,6 +135,7 @@ class WaylandWindow : public TPlatformWindow {
   int width_, height_;  // the client area, in buffer pixels
   int floatingWidth_, floatingHeight_;  // in buffer pixels
   std::string caption_;
+  bool sizeable_ = true, closeBox_ = true, minimizeBox_ = true;  // the frame settings
   wl_surface* surface_ = nullptr;
   xdg_surface* xdgSurface_ = nullptr;
   xdg_toplevel* toplevel_ = nullptr;

@@ -145,15 +145,12 @@ X11Platform::X11Platform() {
     dpy_ = nullptr;
     throw EPlatformError("the X display needs a TrueColor visual of 15 bits or more");
   }
-  char* names[kAtomCount] = {const_cast<char*>("WM_PROTOCOLS"),
-                             const_cast<char*>("WM_DELETE_WINDOW"),
-                             const_cast<char*>("_NET_WM_PING"),
-                             const_cast<char*>("_NET_WM_NAME"),
-                             const_cast<char*>("_NET_WM_ICON_NAME"),
-                             const_cast<char*>("_NET_WM_ICON"),
-                             const_cast<char*>("_NET_WM_PID"),
-                             const_cast<char*>("UTF8_STRING"),
-                             const_cast<char*>("_SMAYLOKHOD_FRAME_SHOWN")};
+  char* names[kAtomCount] = {
+      const_cast<char*>("WM_PROTOCOLS"),      const_cast<char*>("WM_DELETE_WINDOW"),
+      const_cast<char*>("_NET_WM_PING"),      const_cast<char*>("_NET_WM_NAME"),
+      const_cast<char*>("_NET_WM_ICON_NAME"), const_cast<char*>("_NET_WM_ICON"),
+      const_cast<char*>("_NET_WM_PID"),       const_cast<char*>("UTF8_STRING"),
+      const_cast<char*>("_MOTIF_WM_HINTS"),   const_cast<char*>("_SMAYLOKHOD_FRAME_SHOWN")};
   XInternAtoms(dpy_, names, kAtomCount, False, atoms_);
   ppi_ = ReadPixelsPerInch(dpy_);
   // Only KeyPress is selected: a held key's repeats are one key-down each

@@ -4,7 +4,8 @@
 // Xvfb, Xwayland, VNC servers at depth 16, 10-bit desktops).
 // Cannot: run on 8-bit or colormapped screens; draw outside the 16-bit
 // coordinate space of the protocol (the forms layer clips every paint to the
-// client area first).
+// client area first); maximize a fixed frame, or take its close button away
+// (forms.h says what the frame settings become).
 // Depends on: libX11 with XKB, loaded at run time (xlib_api.h), so that a
 // Wayland run maps none of it.
 //
@@ -82,6 +83,7 @@ class X11Platform : public TPlatform {
     NET_WM_ICON,
     NET_WM_PID,
     UTF8_STRING,
+    MOTIF_WM_HINTS,
     FRAME_SHOWN,
     kAtomCount
   };
@@ -125,6 +127,9 @@ class X11Window : public TPlatformWindow {
  private:
   friend class X11Platform;
   void SetProperties(const TWindowParams& params);
+  // The frame settings, for the window manager (x11_frame.cpp).
+  void LimitSize(XSizeHints& size, const TWindowParams& params) const;
+  void SetFrame(const TWindowParams& params);
   void SetIcon();
   void OnFirstFrameShown();
 

@@ -52,9 +52,10 @@ X11Window::~X11Window() {
 void X11Window::SetProperties(const TWindowParams& params) {
   Display* dpy = platform_.dpy_;
   XSizeHints* size = XAllocSizeHints();
-  size->flags = PSize;  // the designed size; no position, no limits
+  size->flags = PSize;  // the designed size; no position, and limits only for a fixed frame
   size->width = width_;
   size->height = height_;
+  LimitSize(*size, params);
   XWMHints* wm = XAllocWMHints();
   wm->flags = InputHint | StateHint;
   wm->input = True;
@@ -88,6 +89,7 @@ void X11Window::SetProperties(const TWindowParams& params) {
                   reinterpret_cast<const unsigned char*>(&pid), 1);
   Atom protocols[] = {platform_.atom(X11Platform::WM_DELETE_WINDOW), platform_.atom(X11Platform::NET_WM_PING)};
   XSetWMProtocols(dpy, window_, protocols, 2);
+  SetFrame(params);
 }
 
 void X11Window::SetIcon() {
