@@ -1,5 +1,5 @@
 # Install rules and packages. On Linux: the game with its desktop entry, theme
-# icons, AppStream metadata and screenshot, manual page and copyright, and a
+# icons, AppStream metadata, manual page and copyright, and a
 # .deb through CPack. For Windows: a zip of the exe, a README, the license and
 # the notices of what the exe links in (target smaylokhod_zip). Both come out the same from the same sources.
 # Destinations are relative, so `cmake --install --prefix` and DESTDIR work.
@@ -114,7 +114,11 @@ add_custom_command(OUTPUT ${icon_pngs}
   COMMENT "Writing the theme icons" VERBATIM)
 add_custom_target(smaylokhod_icons ALL DEPENDS ${icon_pngs})
 
-# The screenshot the AppStream metadata shows: the built game, under Xvfb.
+# The screenshot the AppStream metadata shows is the repository's
+# packaging/screenshots/main.png, which software centres fetch by its URL:
+# no package carries it. This takes it anew of the built game, under Xvfb,
+# for the package test that compares the two (and to replace the file when
+# the game's looks change).
 if(SMAYLOKHOD_SCREENSHOT)
   if(NOT TARGET xtest_support)
     add_subdirectory("${PROJECT_SOURCE_DIR}/tests/support" "${PROJECT_BINARY_DIR}/tests/support")
@@ -128,7 +132,6 @@ if(SMAYLOKHOD_SCREENSHOT)
     DEPENDS screenshot smaylokhod
     COMMENT "Taking the screenshot under Xvfb" VERBATIM)
   add_custom_target(smaylokhod_screenshot ALL DEPENDS "${shot}")
-  install(FILES "${shot}" DESTINATION "${CMAKE_INSTALL_DATADIR}/${app_id}/screenshots")
 endif()
 
 # Debian wants these compressed with gzip -9n: no name, no time stamp, so the

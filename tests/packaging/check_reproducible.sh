@@ -18,7 +18,7 @@ src=$(realpath "$1") work=$(realpath -m "$2")
 unset SMAYLOKHOD_WIN32_BUILD CMAKE_GENERATOR
 
 # tools/package would install what is missing; a test only says so.
-for tool in i686-w64-mingw32-g++-win32 dpkg-source cpack Xvfb git zip make ninja; do
+for tool in i686-w64-mingw32-g++-win32 dpkg-source cpack git zip make ninja; do
   command -v "$tool" >/dev/null ||
     { echo "reproducible: $tool is missing (tools/install-deps build windows package)" >&2; exit 1; }
 done
