@@ -1,7 +1,8 @@
 # Install rules and packages. On Linux: the game with its desktop entry, theme
-# icons, AppStream metadata, manual page and copyright, and a
-# .deb through CPack. For Windows: a zip of the exe, a README, the license and
-# the notices of what the exe links in (target smaylokhod_zip). Both come out the same from the same sources.
+# icons, AppStream metadata, manual page and copyright, and a .deb through
+# CPack. For Windows: a zip of the exe, a README, the license and the notices
+# of what the exe links in (target smaylokhod_zip). Both come out the same
+# from the same sources.
 # Destinations are relative, so `cmake --install --prefix` and DESTDIR work.
 set(pkg_src "${PROJECT_SOURCE_DIR}/packaging")
 set(pkg_out "${PROJECT_BINARY_DIR}/packaging")
@@ -33,8 +34,8 @@ if(WIN32)
   configure_file("${PROJECT_SOURCE_DIR}/LICENSE" "${pkg_out}/LICENSE.txt" @ONLY NEWLINE_STYLE CRLF)
   install(TARGETS smaylokhod RUNTIME DESTINATION .)
   install(FILES "${pkg_out}/README.txt" "${pkg_out}/LICENSE.txt" DESTINATION .)
-  # Windows line ends, as README.txt has them; copied as they are otherwise.
   set(zip_files LICENSE.txt README.txt smaylokhod.exe)
+  # Each notice as it is, with Windows line ends as README.txt has them.
   while(notices)
     list(POP_FRONT notices from to)
     if(NOT EXISTS "${from}")

@@ -43,8 +43,7 @@ has LICENSES/mingw-w64-runtime.txt "License: ZPL-2.1"
 has LICENSES/gcc-runtime.txt "GCC RUNTIME LIBRARY EXCEPTION"
 # Windows line ends throughout the texts.
 for f in "$work/$top"/*.txt "$work/$top"/LICENSES/*.txt; do
-  ! tr -d '\r' <"$f" | cmp -s - "$f" || fail "${f#"$work/"} has no CRLF line ends"
-  ! grep -q $'[^\r]$' "$f" || fail "${f#"$work/"} has lines without CR"
+  ! grep -q $'[^\r]$' "$f" || fail "${f#"$work/"} has lines that end without CR"
 done
 
 # The local headers' extra fields: Info-ZIP's Unix field 0x7875 is "ux" then
