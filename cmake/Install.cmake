@@ -1,7 +1,8 @@
 # Install rules and packages. On Linux: the game with its desktop entry, theme
-# icons, AppStream metadata and screenshot, manual page and copyright, and a
-# .deb through CPack. For Windows: a zip of the exe, a README and the license
-# (target smaylokhod_zip). Both come out the same from the same sources.
+# icons, AppStream metadata, manual page and copyright, and a .deb through
+# CPack. For Windows: a zip of the exe, a README, the license and the notices
+# of what the exe links in (target smaylokhod_zip). Both come out the same
+# from the same sources.
 # Destinations are relative, so `cmake --install --prefix` and DESTDIR work.
 set(pkg_src "${PROJECT_SOURCE_DIR}/packaging")
 set(pkg_out "${PROJECT_BINARY_DIR}/packaging")
@@ -16,24 +17,59 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 if(WIN32)
-  # Unpacked anywhere and run from there: everything sits beside the exe.
+  # Unpacked anywhere and run from there: everything sits beside the exe,
+  # with the notices of what the exe links in (libjpeg-turbo, the mingw-w64
+  # runtime, GCC's libgcc and libstdc++) in LICENSES/. Those are taken from
+  # where the build gets that code: libjpeg-turbo's source, as
+  # tools/build-libjpeg-win32 installs its notices beside the library, and
+  # the Debian packages of the cross compiler.
+  set(SMAYLOKHOD_JPEG_NOTICES "${JPEG_INCLUDE_DIR}/../share/doc/libjpeg-turbo" CACHE PATH
+      "Folder with libjpeg-turbo's LICENSE.md and README.ijg, for the zip")
+  set(notices
+    "${SMAYLOKHOD_JPEG_NOTICES}/LICENSE.md" libjpeg-turbo.txt
+    "${SMAYLOKHOD_JPEG_NOTICES}/README.ijg" libjpeg-turbo-README.ijg.txt
+    /usr/share/doc/mingw-w64-i686-dev/copyright mingw-w64-runtime.txt
+    /usr/share/doc/gcc-mingw-w64-base/copyright gcc-runtime.txt)
   configure_file("${pkg_src}/README-windows.txt.in" "${pkg_out}/README.txt" @ONLY NEWLINE_STYLE CRLF)
   configure_file("${PROJECT_SOURCE_DIR}/LICENSE" "${pkg_out}/LICENSE.txt" @ONLY NEWLINE_STYLE CRLF)
   install(TARGETS smaylokhod RUNTIME DESTINATION .)
   install(FILES "${pkg_out}/README.txt" "${pkg_out}/LICENSE.txt" DESTINATION .)
+  set(zip_files LICENSE.txt README.txt smaylokhod.exe)
+  # Each notice as it is, with Windows line ends as README.txt has them.
+  while(notices)
+    list(POP_FRONT notices from to)
+    if(NOT EXISTS "${from}")
+      message(FATAL_ERROR "${from} is missing: the zip carries it (tools/build-windows "
+                          "builds libjpeg with its notices; tools/install-deps windows)")
+    endif()
+    file(READ "${from}" text)
+    string(REPLACE "\r\n" "\n" text "${text}")
+    string(REPLACE "\n" "\r\n" text "${text}")
+    file(WRITE "${pkg_out}/LICENSES/${to}" "${text}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${from}")
+    install(FILES "${pkg_out}/LICENSES/${to}" DESTINATION LICENSES)
+    list(APPEND zip_files "LICENSES/${to}")
+  endwhile()
+  list(SORT zip_files)
   # The zip is packed here rather than by CPack, which adds files in the order
-  # the file system lists them: entries sorted by name, every time set to
-  # SOURCE_DATE_EPOCH, and the DOS times, which are local times, taken in UTC.
-  # The list names what the install rules above put in.
+  # the file system lists them. Info-ZIP, with the entries in sorted order,
+  # no folder entries (-D) and no Unix extra fields (-X: those carry the
+  # builder's uid and gid); every file's time set to SOURCE_DATE_EPOCH first,
+  # and the DOS times, which are local times, taken in UTC.
+  find_program(SMAYLOKHOD_ZIP zip)
+  if(NOT SMAYLOKHOD_ZIP)
+    message(FATAL_ERROR "the Windows zip needs Info-ZIP: apt-get install zip (tools/install-deps windows)")
+  endif()
   set(zip_top "smaylokhod-${PROJECT_VERSION}-win32")
   set(zip_stage "${pkg_out}/zip")
   file(MAKE_DIRECTORY "${zip_stage}")
+  list(TRANSFORM zip_files PREPEND "${zip_top}/" OUTPUT_VARIABLE zip_entries)
   add_custom_target(smaylokhod_zip
     COMMAND ${CMAKE_COMMAND} -E rm -rf "${zip_top}" "${PROJECT_BINARY_DIR}/${zip_top}.zip"
     COMMAND ${CMAKE_COMMAND} --install "${PROJECT_BINARY_DIR}" --prefix "${zip_stage}/${zip_top}"
-    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${SMAYLOKHOD_SOURCE_DATE_EPOCH} TZ=UTC
-            ${CMAKE_COMMAND} -E tar cf "${PROJECT_BINARY_DIR}/${zip_top}.zip" --format=zip --
-            "${zip_top}/LICENSE.txt" "${zip_top}/README.txt" "${zip_top}/smaylokhod.exe"
+    COMMAND touch -d "@${SMAYLOKHOD_SOURCE_DATE_EPOCH}" -- ${zip_entries}
+    COMMAND ${CMAKE_COMMAND} -E env TZ=UTC "${SMAYLOKHOD_ZIP}" -q -X -D -9
+            "${PROJECT_BINARY_DIR}/${zip_top}.zip" ${zip_entries}
     WORKING_DIRECTORY "${zip_stage}"
     DEPENDS smaylokhod
     COMMENT "Packing ${zip_top}.zip" VERBATIM)
@@ -79,7 +115,11 @@ add_custom_command(OUTPUT ${icon_pngs}
   COMMENT "Writing the theme icons" VERBATIM)
 add_custom_target(smaylokhod_icons ALL DEPENDS ${icon_pngs})
 
-# The screenshot the AppStream metadata shows: the built game, under Xvfb.
+# The screenshot the AppStream metadata shows is the repository's
+# packaging/screenshots/main.png, which software centres fetch by its URL:
+# no package carries it. This takes it anew of the built game, under Xvfb,
+# for the package test that compares the two (and to replace the file when
+# the game's looks change).
 if(SMAYLOKHOD_SCREENSHOT)
   if(NOT TARGET xtest_support)
     add_subdirectory("${PROJECT_SOURCE_DIR}/tests/support" "${PROJECT_BINARY_DIR}/tests/support")
@@ -93,7 +133,6 @@ if(SMAYLOKHOD_SCREENSHOT)
     DEPENDS screenshot smaylokhod
     COMMENT "Taking the screenshot under Xvfb" VERBATIM)
   add_custom_target(smaylokhod_screenshot ALL DEPENDS "${shot}")
-  install(FILES "${shot}" DESTINATION "${CMAKE_INSTALL_DATADIR}/${app_id}/screenshots")
 endif()
 
 # Debian wants these compressed with gzip -9n: no name, no time stamp, so the
@@ -125,9 +164,16 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Loaded at run time, each only by the backend that uses it, so shlibdeps cannot see them.
+# Loaded at run time, each only by the backend that uses it, so shlibdeps
+# cannot see them; each is a small library, and with these alone the game
+# runs on X11 and on Wayland. libdecor's plugin, which draws the title bar
+# where the compositor draws none, pulls in cairo, pango and dbus: it is
+# recommended, as libdecor itself has it, and without it the window simply
+# has no title bar there.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6 (>= 2:1.7), libwayland-client0 (>= 1.20), libwayland-cursor0 (>= 1.20), \
-libxkbcommon0 (>= 0.5), libdecor-0-0 (>= 0.1), libdecor-0-plugin-1-cairo | libdecor-0-plugin-1")
+libxkbcommon0 (>= 0.5), libdecor-0-0 (>= 0.1)")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libdecor-0-plugin-1-cairo | libdecor-0-plugin-1")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://github.com/smaylokhod/smaylokhod")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 # Installed-Size as dpkg counts it, not as the staging file system does.

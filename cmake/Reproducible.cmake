@@ -4,14 +4,22 @@
 #
 # SMAYLOKHOD_SOURCE_DATE_EPOCH is the time that packaged files carry. It is
 # SOURCE_DATE_EPOCH from the environment where that is set (as rebuilders set
-# it), else the time of the commit the source tree is at, else, for a tree
-# without git, the time of the newest entry in the Debian changelog.
+# it), else the time of the commit the source tree is at: in a tarball made
+# by `git archive`, packaging/source-date-epoch holds it (export-subst, see
+# .gitattributes); in a checkout git tells it. A tree that has neither, such
+# as a copy of a checkout without .git, takes the time of the newest entry in
+# the Debian changelog.
+set(archive_time "${PROJECT_SOURCE_DIR}/packaging/source-date-epoch")
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(SMAYLOKHOD_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
 else()
   set(SMAYLOKHOD_SOURCE_DATE_EPOCH "")
+  if(EXISTS "${archive_time}")
+    file(STRINGS "${archive_time}" archived LIMIT_COUNT 1 REGEX "^[0-9]+$")
+    set(SMAYLOKHOD_SOURCE_DATE_EPOCH "${archived}")
+  endif()
   find_program(SMAYLOKHOD_GIT git)
-  if(SMAYLOKHOD_GIT)
+  if(SMAYLOKHOD_GIT AND SMAYLOKHOD_SOURCE_DATE_EPOCH STREQUAL "")
     # Only the tree's own repository: a source tarball unpacked inside some
     # other checkout must not take that checkout's time.
     execute_process(COMMAND "${SMAYLOKHOD_GIT}" rev-parse --show-toplevel
@@ -42,10 +50,4 @@ elseif(NOT SMAYLOKHOD_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
   message(FATAL_ERROR "SOURCE_DATE_EPOCH is '${SMAYLOKHOD_SOURCE_DATE_EPOCH}', not a count of seconds")
 endif()
 
-# No source or build folder in the debug information or in __FILE__: in a
-# build with debug information it changes the build id, and so the program
-# even once stripped. The build folder is named last, so that it wins when it
-# sits inside the source folder.
-add_compile_options(
-  "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.>"
-  "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_BINARY_DIR}=build>")
+include("${CMAKE_CURRENT_LIST_DIR}/PrefixMap.cmake")

@@ -12,8 +12,8 @@ set(SMAYLOKHOD_ICON_SIZES 16 24 32 48 256)
 set(SMAYLOKHOD_INSTALL_GAMESDIR games CACHE STRING "Where the program is installed, relative to the prefix")
 
 # Off by default, the same on every machine: a plain build starts no X
-# server. tools/package and tools/test turn it on.
-option(SMAYLOKHOD_SCREENSHOT "Make and install the AppStream screenshot (runs the game under Xvfb)" OFF)
+# server. tools/test turns it on.
+option(SMAYLOKHOD_SCREENSHOT "Take the AppStream screenshot of the built game, for the package tests (runs Xvfb)" OFF)
 if(SMAYLOKHOD_SCREENSHOT)
   find_program(SMAYLOKHOD_XVFB Xvfb)
   if(NOT SMAYLOKHOD_XVFB)

@@ -7,17 +7,12 @@ set(pkg_tests "${CMAKE_CURRENT_SOURCE_DIR}/packaging")
 set(pkg_work "${CMAKE_CURRENT_BINARY_DIR}/packaging")
 set(destdir "${pkg_work}/destdir")
 
-if(SMAYLOKHOD_SCREENSHOT)
-  set(screenshot_file "${CMAKE_INSTALL_DATADIR}/${SMAYLOKHOD_APP_ID}/screenshots/main.png")
-else()
-  set(screenshot_file "")
-endif()
 configure_file("${pkg_tests}/installed-files.txt.in" "${pkg_work}/installed-files.txt" @ONLY)
 
 add_test(NAME package.desktop_entry
-         COMMAND desktop-file-validate "${PROJECT_SOURCE_DIR}/assets/${SMAYLOKHOD_APP_ID}.desktop")
-add_test(NAME package.metainfo COMMAND appstreamcli validate --no-net --strict --explain
-         "${PROJECT_SOURCE_DIR}/packaging/${SMAYLOKHOD_APP_ID}.metainfo.xml")
+         COMMAND "${pkg_tests}/check_metadata.sh" desktop "${PROJECT_SOURCE_DIR}" "${SMAYLOKHOD_APP_ID}")
+add_test(NAME package.metainfo
+         COMMAND "${pkg_tests}/check_metadata.sh" metainfo "${PROJECT_SOURCE_DIR}" "${SMAYLOKHOD_APP_ID}")
 add_test(NAME package.install
          COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DDESTDIR=${destdir}
                  -DLIST=${pkg_work}/installed-files.txt -P "${pkg_tests}/check_install.cmake")
@@ -27,6 +22,12 @@ add_test(NAME package.deb
                  "${pkg_work}/installed-files.txt" "${PROJECT_SOURCE_DIR}")
 set_tests_properties(package.desktop_entry package.metainfo package.install package.deb
                      PROPERTIES LABELS package TIMEOUT 300)
+# The Windows zip, packed from the Windows build that the Wine tests make.
+if(SMAYLOKHOD_WINE_TESTS)
+  add_test(NAME package.zip
+           COMMAND "${pkg_tests}/check_zip.sh" "${CMAKE_BINARY_DIR}/win32" "${pkg_work}/zip")
+  set_tests_properties(package.zip PROPERTIES LABELS package TIMEOUT 300)
+endif()
 # Two builds of the packages with tools/package, .deb and Windows zip, from
 # copies of these sources: slow (two whole builds), and they keep the cores
 # busy, so it asks for two.
@@ -36,15 +37,17 @@ set_tests_properties(package.reproducible PROPERTIES LABELS package TIMEOUT 1800
 
 add_executable(installed_tests packaging/installed_test.cpp)
 target_link_libraries(installed_tests PRIVATE e2e_harness forms_x11_icon GTest::gtest_main)
+# The screenshot the metadata names, and the one taken of this build.
 if(SMAYLOKHOD_SCREENSHOT)
-  set(screenshot_made 1)
+  set(screenshot_taken "${PROJECT_BINARY_DIR}/packaging/screenshots/main.png")
 else()
-  set(screenshot_made 0)
+  set(screenshot_taken "")
 endif()
 target_compile_definitions(installed_tests PRIVATE
   SMAYLOKHOD_BINARY="${destdir}/usr/${SMAYLOKHOD_INSTALL_GAMESDIR}/smaylokhod"
   SMAYLOKHOD_INSTALL_DATA="${destdir}/usr/${CMAKE_INSTALL_DATADIR}/"
   SMAYLOKHOD_APP_ID="${SMAYLOKHOD_APP_ID}"
-  SMAYLOKHOD_SCREENSHOT=${screenshot_made})
+  SMAYLOKHOD_SCREENSHOT="${PROJECT_SOURCE_DIR}/packaging/screenshots/main.png"
+  SMAYLOKHOD_SCREENSHOT_TAKEN="${screenshot_taken}")
 gtest_discover_tests(installed_tests DISCOVERY_MODE PRE_TEST
                      PROPERTIES LABELS package TIMEOUT 120 FIXTURES_REQUIRED package_tree)

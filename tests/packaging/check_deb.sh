@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the .deb with CPack and checks it: its control fields, its name, its
-# version against changelog.Debian and the AppStream release, its files
-# against the install list, and lintian, which must report no error (E:).
+# version against changelog.Debian and the AppStream release, its
+# dependencies, homepage and copyright notices, its files against the install
+# list, and lintian, which must report no error (E:).
 # Usage: check_deb.sh BUILD_DIR OUT_DIR FILE_LIST SOURCE_DIR
 set -euo pipefail
 build=$1 out=$2 list=$3 src=$4
@@ -35,8 +36,21 @@ depends=$(field Depends | tr ',' '\n' | awk '{ print $1 }')
 for lib in libc6 libx11-6 libjpeg62-turbo libwayland-client0 libwayland-cursor0 libxkbcommon0 libdecor-0-0; do
   grep -qx "$lib" <<<"$depends" || fail "Depends lacks $lib: $(field Depends)"
 done
-for lib in libfontconfig1 libfreetype6 libpng16-16 zlib1g; do
+# Nor libdecor's plugin, which pulls in cairo, pango and dbus: a Recommends.
+for lib in libfontconfig1 libfreetype6 libpng16-16 zlib1g libdecor-0-plugin-1-cairo libdecor-0-plugin-1; do
   ! grep -qx "$lib" <<<"$depends" || fail "Depends names $lib: $(field Depends)"
+done
+[[ $(field Recommends) == "libdecor-0-plugin-1-cairo | libdecor-0-plugin-1" ]] ||
+  fail "Recommends is '$(field Recommends)'"
+home=$(sed -n 's|.*<url type="homepage">\([^<]*\)</url>.*|\1|p' "$src/packaging/"*.metainfo.xml)
+[[ -n $home && $(field Homepage) == "$home" ]] || fail "Homepage is '$(field Homepage)', the metadata's '$home'"
+
+# The copyright names what the program links in: GCC's C++ runtime (it is
+# linked statically) and the Wayland protocol code, with their licences.
+copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/smaylokhod/copyright)
+for want in "libstdc++" "libgcc" "License: GPL-3+ with GCC-exception-3.1" "GCC RUNTIME LIBRARY EXCEPTION" \
+            "wayland.xml" "xdg-shell" "License: Expat"; do
+  grep -qF -- "$want" <<<"$copyright" || fail "the copyright file lacks '$want'"
 done
 want_name=smaylokhod_${version}_$(dpkg --print-architecture).deb
 [[ $(basename "$deb") == "$want_name" ]] || fail "file name $(basename "$deb"), want $want_name"

@@ -1,6 +1,6 @@
 // The game as installed into a scratch DESTDIR: the installed binary shows its
-// window under Xvfb, and the installed desktop entry, theme icons and
-// screenshot agree with what the program shows and carries.
+// window under Xvfb, and the installed desktop entry, theme icons and the
+// metadata's screenshot agree with what the program shows and carries.
 #include "../e2e/xharness.h"
 
 #include <X11/Xutil.h>
@@ -79,18 +79,24 @@ TEST(Installed, ThemeIconsAreTheApplicationIconsImages) {
   }
 }
 
+// The screenshot software centres show is the repository's file that the
+// metadata's URL names (checked by package.metainfo); the one taken of this
+// build (SMAYLOKHOD_SCREENSHOT) shows that the game still looks like it.
 TEST(Installed, TheScreenshotShowsTheGameAtItsStart) {
-  if (!SMAYLOKHOD_SCREENSHOT) GTEST_SKIP() << "built without the screenshot (SMAYLOKHOD_SCREENSHOT)";
-  Image shot = ReadPng(kData + kAppId + "/screenshots/main.png");
-  ASSERT_FALSE(shot.pixels.empty()) << "no installed screenshot";
-  for (auto& p : shot.pixels) p &= 0xFFFFFF;
-  EXPECT_EQ(Compare(shot, ExpectedFrame(562, 387, 232, 120)), "");
-  // The metadata states the image's size; it must be this one's.
   const std::string meta = ReadFile(kData + "metainfo/" + kAppId + ".metainfo.xml");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(meta, m, std::regex(R"re(<image[^>]* width="(\d+)" height="(\d+)")re")));
-  EXPECT_EQ(std::stoi(m[1]), shot.width);
-  EXPECT_EQ(std::stoi(m[2]), shot.height);
+  for (const std::string path : {SMAYLOKHOD_SCREENSHOT, SMAYLOKHOD_SCREENSHOT_TAKEN}) {
+    if (path.empty()) continue;
+    SCOPED_TRACE(path);
+    Image shot = ReadPng(path);
+    ASSERT_FALSE(shot.pixels.empty()) << "no screenshot";
+    for (auto& p : shot.pixels) p &= 0xFFFFFF;
+    EXPECT_EQ(Compare(shot, ExpectedFrame(562, 387, 232, 120)), "");
+    // The metadata states the image's size; it must be this one's.
+    EXPECT_EQ(std::stoi(m[1]), shot.width);
+    EXPECT_EQ(std::stoi(m[2]), shot.height);
+  }
 }
 
 }  // namespace

@@ -26,8 +26,7 @@ set_source_files_properties("${smaylokhod_rc}" PROPERTIES
   OBJECT_DEPENDS "${smaylokhod_ico};${smaylokhod_manifest};${form5_desc}")
 
 # WIN32: the GUI subsystem, which mingw's g++ links with -mwindows.
-add_executable(smaylokhod WIN32 window/main.cpp "${smaylokhod_rc}")
-target_link_libraries(smaylokhod PRIVATE game forms_win32)
+smaylokhod_program(smaylokhod WIN32 SOURCES window/main.cpp "${smaylokhod_rc}" LIBRARIES game forms_win32)
 set_target_properties(smaylokhod PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
 target_link_options(smaylokhod PRIVATE $<$<CONFIG:Release>:-s>)  # a shipped exe needs no symbols
 # Terminal-server aware: the program touches no file or registry key that a
