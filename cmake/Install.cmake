@@ -44,9 +44,13 @@ endif()
 # with SOURCE_DATE_EPOCH from its environment: it gets the time chosen here
 # unless its caller sets one.
 set(CPACK_PROJECT_CONFIG_FILE "${pkg_out}/source-date-epoch.cmake")
+# It also stops with one plain message where Debian's packaging tools are missing.
 file(CONFIGURE OUTPUT "${CPACK_PROJECT_CONFIG_FILE}" CONTENT [[
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   set(ENV{SOURCE_DATE_EPOCH} @SMAYLOKHOD_SOURCE_DATE_EPOCH@)
+endif()
+if(CPACK_GENERATOR STREQUAL "DEB")
+  include([==[@SMAYLOKHOD_CMAKE_DIR@/PackageTools.cmake]==])
 endif()
 ]] @ONLY)
 

@@ -17,6 +17,6 @@ option(SMAYLOKHOD_SCREENSHOT "Make and install the AppStream screenshot (runs th
 if(SMAYLOKHOD_SCREENSHOT)
   find_program(SMAYLOKHOD_XVFB Xvfb)
   if(NOT SMAYLOKHOD_XVFB)
-    message(FATAL_ERROR "SMAYLOKHOD_SCREENSHOT needs Xvfb: apt-get install xvfb, or -DSMAYLOKHOD_SCREENSHOT=OFF")
+    message(FATAL_ERROR "SMAYLOKHOD_SCREENSHOT needs Xvfb (tools/install-deps package), or -DSMAYLOKHOD_SCREENSHOT=OFF")
   endif()
 endif()

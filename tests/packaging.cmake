@@ -14,6 +14,10 @@ else()
 endif()
 configure_file("${pkg_tests}/installed-files.txt.in" "${pkg_work}/installed-files.txt" @ONLY)
 
+# First, the tools: one message naming what is missing, instead of each test's own error.
+add_test(NAME package.tools
+         COMMAND ${CMAKE_COMMAND} -DSMAYLOKHOD_PACKAGE_TESTS=ON -P "${SMAYLOKHOD_CMAKE_DIR}/PackageTools.cmake")
+set_tests_properties(package.tools PROPERTIES LABELS package FIXTURES_SETUP package_tools)
 add_test(NAME package.desktop_entry
          COMMAND desktop-file-validate "${PROJECT_SOURCE_DIR}/assets/${SMAYLOKHOD_APP_ID}.desktop")
 add_test(NAME package.metainfo COMMAND appstreamcli validate --no-net --strict --explain
@@ -27,12 +31,14 @@ add_test(NAME package.deb
                  "${pkg_work}/installed-files.txt" "${PROJECT_SOURCE_DIR}")
 set_tests_properties(package.desktop_entry package.metainfo package.install package.deb
                      PROPERTIES LABELS package TIMEOUT 300)
+set_tests_properties(package.desktop_entry package.metainfo package.deb PROPERTIES FIXTURES_REQUIRED package_tools)
 # Two builds of the packages with tools/package, .deb and Windows zip, from
 # copies of these sources: slow (two whole builds), and they keep the cores
 # busy, so it asks for two.
 add_test(NAME package.reproducible
          COMMAND "${pkg_tests}/check_reproducible.sh" "${PROJECT_SOURCE_DIR}" "${pkg_work}/reproducible")
-set_tests_properties(package.reproducible PROPERTIES LABELS package TIMEOUT 1800 PROCESSORS 2)
+set_tests_properties(package.reproducible PROPERTIES LABELS package TIMEOUT 1800 PROCESSORS 2
+                     FIXTURES_REQUIRED package_tools)
 
 add_executable(installed_tests packaging/installed_test.cpp)
 target_link_libraries(installed_tests PRIVATE e2e_harness forms_x11_icon GTest::gtest_main)
