@@ -36,6 +36,6 @@ if(missing)
   list(JOIN missing "\n  " missing)
   list(JOIN missing_packages " " missing_packages)
   message(FATAL_ERROR "The tests need what is missing here:\n  ${missing}\n"
-    "Install it with `tools/install-deps test` (as root: apt-get install ${missing_packages}), "
+    "Install them with `tools/install-deps test` (as root: apt-get install ${missing_packages}), "
     "or build without the tests: -DSMAYLOKHOD_TESTS=OFF")
 endif()

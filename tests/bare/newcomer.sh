@@ -116,7 +116,7 @@ tools/play --build-only
 step "the .deb without the package tools"
 rc=0
 out=$(cpack --config build/CPackConfig.cmake -G DEB -B /tmp/cpack 2>&1) || rc=$?
-echo "$out" | tail -n 5
+sed -n '/CMake Error/,$p' <<<"$out"
 ((rc != 0)) || fail "cpack made a .deb without dpkg-dev"
 [[ $out == *"tools/install-deps package"* ]] || fail "cpack does not name tools/install-deps package"
 
