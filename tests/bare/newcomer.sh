@@ -120,8 +120,11 @@ sed -n '/CMake Error/,$p' <<<"$out"
 ((rc != 0)) || fail "cpack made a .deb without dpkg-dev"
 [[ $out == *"tools/install-deps package"* ]] || fail "cpack does not name tools/install-deps package"
 
-step "cmake --install build --prefix /usr/local, then removed by its manifest"
-cmake --install build --prefix /usr/local
+step "cmake --install build --prefix /usr/local, which builds the icons again, then removed by its manifest"
+rm -r build/packaging/icons
+out=$(cmake --install build --prefix /usr/local 2>&1) || { echo "$out"; fail "the install failed"; }
+echo "$out"
+[[ $out == *"Building what the install needs"* ]] || fail "the install did not build the missing icons"
 [[ -x /usr/local/games/smaylokhod ]] || fail "no /usr/local/games/smaylokhod"
 xargs rm < build/install_manifest.txt
 while read -r f; do [[ ! -e $f ]] || fail "$f is left after the removal"; done <build/install_manifest.txt
