@@ -63,6 +63,9 @@ trap 'release || echo "bare: could not unmount everything under $root" >&2
 cache=${XDG_CACHE_HOME:-${HOME:?}/.cache}/smaylokhod/bare
 base=$cache/bookworm-minbase.tar
 mkdir -p "$cache/archives/partial" "$cache/lists/partial"
+# One run at a time uses the cache (another build tree's, say).
+exec 9>"$cache/lock"
+flock -n 9 || { echo "bare: waiting for another run that uses $cache"; flock 9; }
 [[ -f $base && -z $(find "$base" -mtime +30) ]] || rm -f "$base"
 keyring_option=()
 [[ $keyring == - ]] || keyring_option=(--keyring="$keyring")
