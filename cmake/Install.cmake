@@ -80,14 +80,23 @@ endif()
 # with SOURCE_DATE_EPOCH from its environment: it gets the time chosen here
 # unless its caller sets one.
 set(CPACK_PROJECT_CONFIG_FILE "${pkg_out}/source-date-epoch.cmake")
+# It also stops with one plain message where Debian's packaging tools are missing.
 file(CONFIGURE OUTPUT "${CPACK_PROJECT_CONFIG_FILE}" CONTENT [[
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   set(ENV{SOURCE_DATE_EPOCH} @SMAYLOKHOD_SOURCE_DATE_EPOCH@)
+endif()
+if(CPACK_GENERATOR STREQUAL "DEB")
+  include([==[@SMAYLOKHOD_CMAKE_DIR@/PackageTools.cmake]==])
 endif()
 ]] @ONLY)
 
 include("${pkg_src}/settings.cmake")
 set(app_id "${SMAYLOKHOD_APP_ID}")
+
+# First of all, the install builds what it takes from the build tree and is
+# not there yet (the script is written at the end, once the list is known).
+set(built_list "${pkg_out}/built-files.cmake")
+install(CODE "include([==[${built_list}]==])")
 
 install(TARGETS smaylokhod RUNTIME DESTINATION "${SMAYLOKHOD_INSTALL_GAMESDIR}")
 install(FILES "${PROJECT_SOURCE_DIR}/assets/${app_id}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
@@ -149,6 +158,22 @@ install(FILES "${pkg_out}/smaylokhod.6.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/
 # Only the .deb carries Debian's changelog.
 install(FILES "${pkg_out}/changelog.Debian.gz" DESTINATION "${CMAKE_INSTALL_DOCDIR}"
         COMPONENT debian EXCLUDE_FROM_ALL)
+
+# Everything the install takes from the build tree: tools/play builds it, and
+# so does the install where some of it is missing.
+set(built_targets smaylokhod smaylokhod_icons smaylokhod_docs)
+set(built_files "$<TARGET_FILE:smaylokhod>" ${icon_pngs} "${pkg_out}/smaylokhod.6.gz" "${pkg_out}/changelog.Debian.gz")
+if(SMAYLOKHOD_SCREENSHOT)
+  list(APPEND built_targets smaylokhod_screenshot)
+  list(APPEND built_files "${shot}")
+endif()
+add_custom_target(smaylokhod_install_files)
+add_dependencies(smaylokhod_install_files ${built_targets})
+file(GENERATE OUTPUT "${built_list}" CONTENT "set(SMAYLOKHOD_BUILD_DIR [==[${PROJECT_BINARY_DIR}]==])
+set(SMAYLOKHOD_BUILT [==[${built_files}]==])
+set(SMAYLOKHOD_BUILT_TARGET smaylokhod_install_files)
+include([==[${SMAYLOKHOD_CMAKE_DIR}/BuildMissing.cmake]==])
+")
 
 # The .deb: one package of the default component and the Debian one.
 set(CPACK_GENERATOR DEB)

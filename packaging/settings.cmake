@@ -17,6 +17,6 @@ option(SMAYLOKHOD_SCREENSHOT "Take the AppStream screenshot of the built game, f
 if(SMAYLOKHOD_SCREENSHOT)
   find_program(SMAYLOKHOD_XVFB Xvfb)
   if(NOT SMAYLOKHOD_XVFB)
-    message(FATAL_ERROR "SMAYLOKHOD_SCREENSHOT needs Xvfb: apt-get install xvfb, or -DSMAYLOKHOD_SCREENSHOT=OFF")
+    message(FATAL_ERROR "SMAYLOKHOD_SCREENSHOT needs Xvfb (tools/install-deps package), or -DSMAYLOKHOD_SCREENSHOT=OFF")
   endif()
 endif()

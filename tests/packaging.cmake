@@ -9,6 +9,10 @@ set(destdir "${pkg_work}/destdir")
 
 configure_file("${pkg_tests}/installed-files.txt.in" "${pkg_work}/installed-files.txt" @ONLY)
 
+# First, the tools: one message naming what is missing, instead of each test's own error.
+add_test(NAME package.tools
+         COMMAND ${CMAKE_COMMAND} -DSMAYLOKHOD_PACKAGE_TESTS=ON -P "${SMAYLOKHOD_CMAKE_DIR}/PackageTools.cmake")
+set_tests_properties(package.tools PROPERTIES LABELS package FIXTURES_SETUP package_tools)
 add_test(NAME package.desktop_entry
          COMMAND "${pkg_tests}/check_metadata.sh" desktop "${PROJECT_SOURCE_DIR}" "${SMAYLOKHOD_APP_ID}")
 add_test(NAME package.metainfo
@@ -28,12 +32,14 @@ if(SMAYLOKHOD_WINE_TESTS)
            COMMAND "${pkg_tests}/check_zip.sh" "${CMAKE_BINARY_DIR}/win32" "${pkg_work}/zip")
   set_tests_properties(package.zip PROPERTIES LABELS package TIMEOUT 300)
 endif()
+set_tests_properties(package.desktop_entry package.metainfo package.deb PROPERTIES FIXTURES_REQUIRED package_tools)
 # Two builds of the packages with tools/package, .deb and Windows zip, from
 # copies of these sources: slow (two whole builds), and they keep the cores
 # busy, so it asks for two.
 add_test(NAME package.reproducible
          COMMAND "${pkg_tests}/check_reproducible.sh" "${PROJECT_SOURCE_DIR}" "${pkg_work}/reproducible")
-set_tests_properties(package.reproducible PROPERTIES LABELS package TIMEOUT 1800 PROCESSORS 2)
+set_tests_properties(package.reproducible PROPERTIES LABELS package TIMEOUT 1800 PROCESSORS 2
+                     FIXTURES_REQUIRED package_tools)
 
 add_executable(installed_tests packaging/installed_test.cpp)
 target_link_libraries(installed_tests PRIVATE e2e_harness forms_x11_icon GTest::gtest_main)

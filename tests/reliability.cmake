@@ -25,9 +25,6 @@ smaylokhod_unit_test(reliability_unit_tests reliability/flood_test.cpp)
 
 # reliability_e2e_test(<name> <program> <sources...>): the end-to-end harness
 # starting <program> as the game.
-if(NOT X11_Xdamage_FOUND)
-  message(FATAL_ERROR "XDamage is needed to count the paints (tools/install-deps test)")
-endif()
 function(reliability_e2e_test name program)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE e2e_harness X11::Xdamage GTest::gtest_main)

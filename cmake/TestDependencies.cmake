@@ -1,0 +1,36 @@
+# What the tests need, looked for all at once: a missing package is not
+# found one configure run at a time, and the one message names them all
+# with how to build without the tests. The tests run several programs of
+# their own (display servers, compositors, key injectors): those are looked
+# for here too, so that the tests do not fail later for want of them.
+set(missing)
+macro(smaylokhod_test_needs found what package)
+  if(NOT ${found})
+    list(APPEND missing "${what} (${package})")
+    list(APPEND missing_packages ${package})
+  endif()
+endmacro()
+
+find_package(GTest QUIET GLOBAL)
+smaylokhod_test_needs(GTest_FOUND GoogleTest libgtest-dev)
+smaylokhod_test_needs(X11_XTest_FOUND XTest libxtst-dev)
+smaylokhod_test_needs(X11_Xext_FOUND "the X extension library" libxext-dev)
+smaylokhod_test_needs(X11_Xdamage_FOUND XDamage libxdamage-dev)
+foreach(tool Xvfb:xvfb openbox:openbox strace:strace sway:sway swaymsg:sway wtype:wtype grim:grim jq:jq
+             weston:weston clang-format-14:clang-format-14)
+  string(REPLACE ":" ";" tool "${tool}")
+  list(GET tool 0 program)
+  list(GET tool 1 package)
+  string(MAKE_C_IDENTIFIER "SMAYLOKHOD_TEST_${program}" var)
+  find_program(${var} ${program})
+  smaylokhod_test_needs(${var} ${program} ${package})
+endforeach()
+
+if(missing)
+  list(REMOVE_DUPLICATES missing_packages)
+  list(JOIN missing "\n  " missing)
+  list(JOIN missing_packages " " missing_packages)
+  message(FATAL_ERROR "The tests need what is missing here:\n  ${missing}\n"
+    "Install them with `tools/install-deps test` (as root: apt-get install ${missing_packages}), "
+    "or build without the tests: -DSMAYLOKHOD_TESTS=OFF")
+endif()
