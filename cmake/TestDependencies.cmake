@@ -17,7 +17,7 @@ smaylokhod_test_needs(X11_XTest_FOUND XTest libxtst-dev)
 smaylokhod_test_needs(X11_Xext_FOUND "the X extension library" libxext-dev)
 smaylokhod_test_needs(X11_Xdamage_FOUND XDamage libxdamage-dev)
 foreach(tool Xvfb:xvfb openbox:openbox strace:strace sway:sway swaymsg:sway wtype:wtype grim:grim jq:jq
-             weston:weston clang-format-14:clang-format-14)
+             weston:weston)
   string(REPLACE ":" ";" tool "${tool}")
   list(GET tool 0 program)
   list(GET tool 1 package)
