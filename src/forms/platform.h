@@ -70,7 +70,7 @@ class TPlatform {
 std::unique_ptr<TPlatform> OpenPlatform();
 // The bytes of a resource the program carries (the window descriptions, the
 // application icon), by name, case-insensitive as Windows names are: arrays
-// compiled in on Linux (linux/resources.cpp), PE resources on Windows.
+// compiled in on Linux (embedded/resources.cpp), PE resources on Windows.
 // Throws EResNotFound.
 std::span<const std::uint8_t> LoadResourceBytes(std::string_view name);
 // The same, or an empty span if the program does not carry it.

@@ -5,7 +5,7 @@
 #include <climits>
 
 #include "forms/description.h"
-#include "forms/linux/fontmetrics.h"
+#include "forms/fontmetrics.h"
 #include "forms/jpeg.h"
 #include "forms/input.h"
 #include "game_fixture.h"

@@ -1,5 +1,5 @@
 // Resources compiled into the binary (see cmake/Embed.cmake).
-#include "forms/linux/resources.h"
+#include "forms/embedded/resources.h"
 
 #include <string>
 

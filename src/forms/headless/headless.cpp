@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "forms/errors.h"
-#include "forms/linux/fontmetrics.h"
+#include "forms/fontmetrics.h"
 #include "forms/input.h"
 
 namespace forms {

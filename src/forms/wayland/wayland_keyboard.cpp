@@ -13,7 +13,7 @@
 #include <string>
 
 #include "forms/input.h"
-#include "forms/linux/keysyms.h"
+#include "forms/xkeys/keysyms.h"
 #include "forms/wayland/protocols.h"
 #include "forms/wayland/wayland_platform.h"
 #include "forms/wayland/wayland_window.h"

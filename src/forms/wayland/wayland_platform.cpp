@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "forms/errors.h"
-#include "forms/linux/fontmetrics.h"
+#include "forms/fontmetrics.h"
 #include "forms/input.h"
 #include "forms/wayland/protocols.h"
 #include "forms/wayland/wayland_window.h"

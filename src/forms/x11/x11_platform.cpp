@@ -19,9 +19,9 @@
 #include <string>
 
 #include "forms/errors.h"
-#include "forms/linux/fontmetrics.h"
+#include "forms/fontmetrics.h"
 #include "forms/input.h"
-#include "forms/linux/keysyms.h"
+#include "forms/xkeys/keysyms.h"
 
 namespace forms::x11 {
 namespace {
