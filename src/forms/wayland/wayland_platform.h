@@ -135,7 +135,6 @@ class WaylandPlatform : public TPlatform {
   ~WaylandPlatform() override;
 
   int ScreenPixelsPerInch() override { return 96 * scale(); }
-  int FontTextHeight(const TFontSpec& font) override;
   std::unique_ptr<TPlatformWindow> OpenWindow(TForm& form, const TWindowParams& params) override;
   void WaitEvents() override { Pump(true); }
   void PollEvents() override { Pump(false); }
@@ -195,7 +194,6 @@ class WaylandPlatform : public TPlatform {
   // ms; the number of key-downs the timer gave.
   int Read(int timeout);
   void RunPosted();
-  void PaintReady();
   void Flush();
   [[noreturn]] void Lost();
 
@@ -221,7 +219,6 @@ class WaylandPlatform : public TPlatform {
   bool writeBlocked_ = false;
   WaylandPointer pointer_;  // before the keyboard, which owns the seat
   WaylandKeyboard keyboard_;
-  std::vector<WaylandWindow*> windows_;
   std::vector<std::function<void()>> posted_;
   std::string failure_;
 };
