@@ -6,6 +6,8 @@ option(SMAYLOKHOD_WERROR "Treat compiler warnings as errors" OFF)
 option(SMAYLOKHOD_TESTS "Build the tests" ON)
 option(SMAYLOKHOD_SANITIZE "Build with AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(SMAYLOKHOD_STATIC_CXX_RUNTIME "Link the C++ runtime into the Linux program" ON)
+# Off: a Linux program of X11 alone, built without Wayland's headers.
+option(SMAYLOKHOD_WAYLAND "Build the Wayland backend into the Linux program" ON)
 option(SMAYLOKHOD_SCREENSHOT "Make and install the AppStream screenshot (runs the game under Xvfb)" OFF)
 option(SMAYLOKHOD_WINE_TESTS "Build the Windows program and test it under Wine (needs tools/install-deps windows)" OFF)
 option(SMAYLOKHOD_BENCH "Build the benchmark programs (needs SDL2)" OFF)

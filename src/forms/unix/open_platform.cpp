@@ -1,5 +1,5 @@
-// The Linux program's backend: the session's Wayland compositor where there
-// is one that the program can use, X11 otherwise. Unsetting WAYLAND_DISPLAY
+// The Linux program's backend: the first in the table (backends.cpp) that
+// the session names and that the program can use. Unsetting WAYLAND_DISPLAY
 // (or setting it empty) forces X11; the Wayland libraries are then not even
 // loaded.
 #include <fcntl.h>
@@ -7,11 +7,10 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "forms/errors.h"
-
-#include "forms/wayland/wayland_platform.h"
-#include "forms/x11/x11_platform.h"
+#include "forms/unix/backends.h"
 
 namespace forms {
 namespace {
@@ -28,16 +27,21 @@ void FillClosedStandardDescriptors() {
 
 std::unique_ptr<TPlatform> OpenPlatform() {
   FillClosedStandardDescriptors();
-  std::string whyNotWayland;
-  if (auto wayland = wayland::WaylandPlatform::Open(whyNotWayland)) return wayland;
-  // A Wayland session that cannot be used is passed over for X11 in silence;
-  // if X11 fails too, the one message says what both were.
-  try {
-    return std::make_unique<x11::X11Platform>();
-  } catch (const x11::ENoDisplay& e) {
-    if (whyNotWayland.empty()) throw;
-    throw EPlatformError("cannot use Wayland (" + whyNotWayland + ") nor open the X display \"" + e.name + "\"");
+  // A session that cannot be used is passed over for the next in silence;
+  // if none can be, the one message says what each was.
+  std::vector<TRefusal> refusals;
+  for (const TBackend& backend : Backends()) {
+    if (!backend.available()) continue;
+    TRefusal refusal;
+    if (auto platform = backend.open(refusal)) return platform;
+    if (refusal.what.empty()) refusal.what = std::string("use ") + backend.name + " (" + refusal.why + ")";
+    if (refusal.message.empty()) refusal.message = "cannot " + refusal.what;
+    refusals.push_back(std::move(refusal));
   }
+  if (refusals.size() == 1) throw EPlatformError(refusals.front().message);
+  std::string message = "cannot";
+  for (std::size_t i = 0; i < refusals.size(); ++i) message += (i ? " nor " : " ") + refusals[i].what;
+  throw EPlatformError(message);
 }
 
 }  // namespace forms

@@ -115,9 +115,11 @@ struct RegistryListener {
   }();
 };
 
+bool WaylandPlatform::Named() { return Set("WAYLAND_DISPLAY") || Set("WAYLAND_SOCKET"); }
+
 std::unique_ptr<WaylandPlatform> WaylandPlatform::Open(std::string& whyNot) {
   // Without either the program does not even load the libraries.
-  if (!Set("WAYLAND_DISPLAY") && !Set("WAYLAND_SOCKET")) return nullptr;
+  if (!Named()) return nullptr;
   std::string where;
   if (!FindConnection(where, whyNot)) return nullptr;
   if (!LoadClientLibraries()) {

@@ -132,6 +132,9 @@ class WaylandPlatform : public TPlatform {
   // cannot be used, and stays empty where it names none. A compositor that
   // does not answer within the deadline throws EPlatformError.
   static std::unique_ptr<WaylandPlatform> Open(std::string& whyNot);
+  // The environment names a compositor: WAYLAND_DISPLAY or WAYLAND_SOCKET is
+  // set and not empty.
+  static bool Named();
   ~WaylandPlatform() override;
 
   int ScreenPixelsPerInch() override { return 96 * scale(); }
