@@ -6,8 +6,8 @@
 
 #include "forms/description.h"
 #include "forms/fontmetrics.h"
-#include "forms/jpeg.h"
 #include "forms/input.h"
+#include "forms/jpeg.h"
 #include "game_fixture.h"
 
 using namespace forms;

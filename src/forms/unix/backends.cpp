@@ -12,7 +12,9 @@ namespace forms {
 namespace {
 
 #if SMAYLOKHOD_WAYLAND
-std::unique_ptr<TPlatform> OpenWayland(TRefusal& refusal) { return wayland::WaylandPlatform::Open(refusal.why); }
+std::unique_ptr<TPlatform> OpenWayland(TRefusal& refusal) {
+  return wayland::WaylandPlatform::Open(refusal.why);
+}
 #endif
 
 std::unique_ptr<TPlatform> OpenX11(TRefusal& refusal) {

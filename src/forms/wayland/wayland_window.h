@@ -83,9 +83,7 @@ class WaylandWindow : public TPlatformWindow {
   void Show() override;
   // When the compositor is ready for a frame. The first frame is drawn
   // before the first configure, and held.
-  bool CanPaint() const override {
-    return (configured_ || shown_) && !held_ && !frame_ && buffers_.Ready();
-  }
+  bool CanPaint() const override { return (configured_ || shown_) && !held_ && !frame_ && buffers_.Ready(); }
   std::uint32_t* BandTarget(const TRect& band, int& stride) override;
   void Present(const TRect& area, const std::uint32_t* pixels, int stride) override;
   void EndPaint() override;
