@@ -1,16 +1,18 @@
 # The tree's layout, checked: the game's sources cannot include a backend's
 # header, and the Linux program builds without the Wayland backend.
 
-# A file that includes a backend's header, built with the game's include path
-# (game_headers), fails for want of the header: no backend's folder is under
-# the roots the game sees. The probes are built only by these tests.
+# A file that includes a backend's header, built with the include directories
+# of the game's sources and of the program's main.cpp, fails for want of the
+# header: no backend's folder is under the roots they see. The probes are
+# built only by these tests.
 set(layout_dir "${CMAKE_CURRENT_BINARY_DIR}/layout")
 foreach(header x11/x11_platform.h wayland/wayland_platform.h win32/win32_platform.h headless/headless.h
                xkeys/keysyms.h embedded/resources.h unix/backends.h)
   string(MAKE_C_IDENTIFIER "${header}" id)
   file(CONFIGURE OUTPUT "${layout_dir}/${id}.cpp" CONTENT "#include \"forms/${header}\"\n")
   add_library(layout_probe_${id} OBJECT EXCLUDE_FROM_ALL "${layout_dir}/${id}.cpp")
-  target_link_libraries(layout_probe_${id} PRIVATE game_headers)
+  target_include_directories(layout_probe_${id} PRIVATE $<TARGET_PROPERTY:game,INCLUDE_DIRECTORIES>
+                             $<TARGET_PROPERTY:smaylokhod,INCLUDE_DIRECTORIES>)
   add_test(NAME Layout.TheGameCannotInclude.${id}
            COMMAND "${CMAKE_COMMAND}" --build "${CMAKE_BINARY_DIR}" --target layout_probe_${id})
   string(REPLACE "." "\\." pattern "forms/${header}")
