@@ -16,7 +16,7 @@ if(DEFINED SYMBOL)
   "const unsigned long ${SYMBOL}_size = ${size};\n")
 else()
   file(WRITE "${OUT}.tmp"
-  "// Generated from ${IN}; do not edit.\n#include \"forms/linux/resources.h\"\n"
+  "// Generated from ${IN}; do not edit.\n#include \"forms/embedded/resources.h\"\n"
   "namespace {\nconst unsigned char data[${size} + 1] = {\n${bytes}0};\n"
   "const forms::TResourceEntry entry{\"${NAME}\", data, ${size}};\n}\n")
 endif()

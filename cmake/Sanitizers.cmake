@@ -3,7 +3,6 @@
 # behaviour stops the run, so a test cannot pass over it with a warning.
 # Hardening.cmake leaves this build alone: _FORTIFY_SOURCE and ASan each
 # replace the C library's checked functions and get in each other's way.
-option(SMAYLOKHOD_SANITIZE "Build with AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer" OFF)
 
 if(SMAYLOKHOD_SANITIZE)
   set(SMAYLOKHOD_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined

@@ -19,7 +19,7 @@ gtest_discover_tests(e2e_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS e2e TIM
 
 # The X11 backend on its own, without the game: its event loop.
 add_executable(x11_backend_tests e2e/x11_loop_test.cpp)
-target_link_libraries(x11_backend_tests PRIVATE e2e_harness forms_desktop Threads::Threads GTest::gtest_main)
+target_link_libraries(x11_backend_tests PRIVATE e2e_harness forms_desktop forms_inside Threads::Threads GTest::gtest_main)
 target_compile_definitions(x11_backend_tests PRIVATE SMAYLOKHOD_BINARY="$<TARGET_FILE:smaylokhod>")
 gtest_discover_tests(x11_backend_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS e2e TIMEOUT 60
                      ENVIRONMENT_MODIFICATION "WAYLAND_DISPLAY=unset:;WAYLAND_SOCKET=unset:")

@@ -51,11 +51,13 @@ target_compile_features(trace_reader PUBLIC cxx_std_20)
 reliability_e2e_test(trace_tests "${traced_game}" reliability/trace_test.cpp)
 target_link_libraries(trace_tests PRIVATE trace_reader)
 # The native Wayland client under the same trace, on the tests' sway and weston.
-add_executable(wayland_trace_tests e2e/wlharness.cpp reliability/wayland_trace_test.cpp)
-target_link_libraries(wayland_trace_tests PRIVATE trace_reader test_process test_frames PNG::PNG GTest::gtest_main)
-target_compile_definitions(wayland_trace_tests PRIVATE SMAYLOKHOD_BINARY="${traced_game}")
-add_dependencies(wayland_trace_tests smaylokhod)
-gtest_discover_tests(wayland_trace_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS wayland TIMEOUT 120)
+if(SMAYLOKHOD_WAYLAND)
+  add_executable(wayland_trace_tests e2e/wlharness.cpp reliability/wayland_trace_test.cpp)
+  target_link_libraries(wayland_trace_tests PRIVATE trace_reader test_process test_frames PNG::PNG GTest::gtest_main)
+  target_compile_definitions(wayland_trace_tests PRIVATE SMAYLOKHOD_BINARY="${traced_game}")
+  add_dependencies(wayland_trace_tests smaylokhod)
+  gtest_discover_tests(wayland_trace_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS wayland TIMEOUT 120)
+endif()
 
 # The hardened program, as readelf sees it.
 if(NOT SMAYLOKHOD_SANITIZE AND CMAKE_SYSTEM_NAME STREQUAL "Linux")

@@ -1,9 +1,8 @@
 # The Windows program: its PE file, and the program itself under Wine. The exe
 # is cross-built into win32/ of this build tree by tools/build-windows; the
 # Wine prefix is made once in wine-prefix/ and kept.
-# Off by default, the same on every machine (tools/test turns it on); when on,
-# a missing tool is an error at configure time.
-option(SMAYLOKHOD_WINE_TESTS "Build the Windows program and test it under Wine (needs tools/install-deps windows)" OFF)
+# SMAYLOKHOD_WINE_TESTS is off by default, the same on every machine
+# (tools/test turns it on); when on, a missing tool is an error at configure time.
 if(SMAYLOKHOD_WINE_TESTS)
   find_program(SMAYLOKHOD_MINGW_CXX i686-w64-mingw32-g++-win32)
   find_program(SMAYLOKHOD_WINE wine)

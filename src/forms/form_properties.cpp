@@ -11,8 +11,6 @@ namespace {
 
 constexpr std::int64_t kIntMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t kIntMin = std::numeric_limits<std::int32_t>::min();
-// A client area the desktop can still make: X11 and Win32 both stop at 32767.
-constexpr std::int64_t kMaxClient = 32767;
 
 const TNamedValue kColors[] = {
     {"clBlack", clBlack}, {"clWhite", clWhite}, {"clRed", clRed},
@@ -43,8 +41,8 @@ const TPropertyInfo kFormProperties[] = {
     {"BorderIcons", [](TComponent& c, const TValue& v, TComponent&) { F(c).BorderIcons = std::uint8_t(SetValue(v, kBorderIcons)); }},
     {"BorderStyle", [](TComponent& c, const TValue& v, TComponent&) { F(c).BorderStyle = TFormBorderStyle(NamedValue(v, kBorderStyles)); }},
     {"Caption", [](TComponent& c, const TValue& v, TComponent&) { F(c).Caption = StringValue(v); }},
-    {"ClientWidth", [](TComponent& c, const TValue& v, TComponent&) { F(c).ClientWidth = IntegerValue(v, 0, kMaxClient); }},
-    {"ClientHeight", [](TComponent& c, const TValue& v, TComponent&) { F(c).ClientHeight = IntegerValue(v, 0, kMaxClient); }},
+    {"ClientWidth", [](TComponent& c, const TValue& v, TComponent&) { F(c).ClientWidth = IntegerValue(v, 0, kMaxClientSide); }},
+    {"ClientHeight", [](TComponent& c, const TValue& v, TComponent&) { F(c).ClientHeight = IntegerValue(v, 0, kMaxClientSide); }},
     {"Color", [](TComponent& c, const TValue& v, TComponent&) { F(c).Color = ColorValue(v); }},
     {"Font.Height", [](TComponent& c, const TValue& v, TComponent&) { F(c).Font.Height = IntegerValue(v, -1000, 1000); }},
     {"Font.Name", [](TComponent& c, const TValue& v, TComponent&) { F(c).Font.Name = StringValue(v); }},

@@ -63,7 +63,9 @@ void TForm::Show() {
 
 void TForm::Close() {
   TApplication* app = Application();
-  if (app && app->MainForm() == this) app->Terminate();
+  if (!app || app->MainForm() != this) return;
+  app->Terminate();
+  if (window_) window_->Closed();
 }
 
 void TForm::InvalidateRect(const TRect& r) {
@@ -71,7 +73,7 @@ void TForm::InvalidateRect(const TRect& r) {
   const TRect clipped = Intersect(r, TRect{0, 0, ClientWidth, ClientHeight});
   if (clipped.IsEmpty()) return;
   invalid_.Add(clipped);
-  window_->RequestPaint();
+  window_->RequestPaint(clipped);
 }
 
 void TForm::InvalidateOverBackground(const TRect& area) {

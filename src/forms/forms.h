@@ -63,7 +63,8 @@ class TForm : public TComponent {
   TKeyEvent OnKeyDown;
 
   void Show();
-  // Closes the form; closing the main form ends the application's loop.
+  // Closes the form; closing the main form ends the application's loop, and
+  // its window is told (TPlatformWindow::Closed).
   void Close();
 
   void InvalidateRect(const TRect& clientRect);

@@ -12,7 +12,11 @@ namespace forms {
 void InputKeyDown(TForm& form, Word key, TShiftState shift) {
   if (form.FocusNavigate(key, shift)) return;
   if (form.OnKeyDown) form.OnKeyDown(&form, key, shift);
-  if (key != 0 && form.window_) form.window_->DefaultKeyDown(key, shift);
+  // A key the handler cleared is done with. The system's own default
+  // processing, where it has one, does the rest; elsewhere Alt+F4 asks to
+  // close, as a window manager that does not take the key itself would.
+  if (key == 0 || !form.window_ || form.window_->DefaultKeyDown(key, shift)) return;
+  if (key == VK_F4 && shift.Contains(ssAlt)) InputCloseRequest(form);
 }
 
 void InputExpose(TForm& form, const TRect& area, bool backgroundDrawn) {

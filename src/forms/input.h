@@ -8,7 +8,9 @@ class TForm;
 struct TFrameAbilities;
 
 // A key-down, as a virtual-key code with the modifiers held. Routed through
-// focus navigation, then the form's OnKeyDown, then default processing.
+// focus navigation, then the form's OnKeyDown, then default processing: the
+// system's own (TPlatformWindow::DefaultKeyDown) or else the layer's, where
+// Alt+F4 asks to close the window.
 void InputKeyDown(TForm& form, Word key, TShiftState shift);
 // Part of the client area must be drawn again (uncovered, or new after a resize).
 // `backgroundDrawn`: the system has just filled it with the background the

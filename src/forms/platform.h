@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "forms/types.h"
 
@@ -44,8 +45,14 @@ class TPlatformWindow {
  public:
   virtual ~TPlatformWindow() = default;
   virtual void Show() = 0;
-  // The form has invalid areas: arrange for InputPaint once events are drained.
-  virtual void RequestPaint() = 0;
+  // `area` of the client area has become invalid: arrange for InputPaint
+  // once events are drained. By default the request is noted, and the
+  // platform's loop paints the window (TPlatform::PaintRequested).
+  virtual void RequestPaint(const TRect& /*area*/) { paintRequested_ = true; }
+  // A paint can be shown now (on Wayland: not while the last frame is held).
+  virtual bool CanPaint() const { return true; }
+  // A paint was asked for and can be shown now.
+  bool PaintDue() const { return paintRequested_ && CanPaint(); }
   // Where a band of a paint may be composed in place: the window's own pixels
   // for `band`'s top-left, rows `stride` apart. nullptr: the form composes it
   // in a buffer of its own. Either way the band is then presented.
@@ -57,8 +64,17 @@ class TPlatformWindow {
   // Called once, after the first paint has been pushed: start-up work that
   // need not delay the first frame (a large icon, say) goes here.
   virtual void AfterFirstFrame() {}
-  // The system's default processing of a key-down that the form did not take.
-  virtual void DefaultKeyDown(Word key, TShiftState shift) = 0;
+  // The system's own default processing of a key-down that the form did not
+  // take; true where the system has one (Win32's), which then does all of it,
+  // Alt+F4 included. Elsewhere the input layer's default applies (input.cpp).
+  virtual bool DefaultKeyDown(Word /*key*/, TShiftState /*shift*/) { return false; }
+  // The form has closed, and as the main form it ends the run: a system with
+  // loops of its own (Win32's menus, moves and sizes) leaves them now.
+  virtual void Closed() {}
+
+ private:
+  friend class TPlatform;
+  bool paintRequested_ = false;
 };
 
 class TPlatform {
@@ -66,22 +82,43 @@ class TPlatform {
   virtual ~TPlatform() = default;
   virtual int ScreenPixelsPerInch() = 0;
   // Ascent plus descent, in pixels, of `font`; 0 if it cannot be measured.
-  virtual int FontTextHeight(const TFontSpec& font) = 0;
+  // By default from the metrics the program carries (fontmetrics.h).
+  virtual int FontTextHeight(const TFontSpec& font);
   virtual std::unique_ptr<TPlatformWindow> OpenWindow(TForm& form, const TWindowParams& params) = 0;
   // Blocks until events arrive, dispatches all that are pending, then paints.
   virtual void WaitEvents() = 0;
   // Dispatches what is pending and paints, without blocking.
   virtual void PollEvents() = 0;
+
+  // A backend's window joins its platform as it opens and leaves as it goes.
+  void Register(TPlatformWindow& window, TForm& form);
+  void Unregister(const TPlatformWindow& window);
+
+ protected:
+  struct TOpenWindow {
+    TPlatformWindow* window;
+    TForm* form;
+  };
+  // The windows open, in the order they opened.
+  const std::vector<TOpenWindow>& Windows() const { return windows_; }
+  // What a loop does once its events are drained: paints each window whose
+  // paint is due, each once.
+  void PaintRequested();
+
+ private:
+  std::vector<TOpenWindow> windows_;
 };
 
-// What each platform folder defines besides its backends (linux/, win32/).
+// What a platform folder defines besides its backends: OpenPlatform in
+// unix/ (the Linux program), win32/ and headless/; FindResourceBytes in
+// embedded/ (every build but Windows') and win32/.
 //
 // Connects to the windowing system of the backend linked into the program.
 // Throws EPlatformError.
 std::unique_ptr<TPlatform> OpenPlatform();
 // The bytes of a resource the program carries (the window descriptions, the
 // application icon), by name, case-insensitive as Windows names are: arrays
-// compiled in on Linux (linux/resources.cpp), PE resources on Windows.
+// compiled in (embedded/resources.cpp), PE resources on Windows.
 // Throws EResNotFound.
 std::span<const std::uint8_t> LoadResourceBytes(std::string_view name);
 // The same, or an empty span if the program does not carry it.

@@ -45,9 +45,8 @@ void ScaleForm(TForm& form, TPlatform& platform, int ppi) {
   const int m = platform.FontTextHeight({form.Font.Name, pixelHeight});
   const int d = form.TextHeight;
   if (m <= 0 || m == d) return;
-  // No desktop makes a client area wider or higher than 32767 pixels.
-  form.ClientWidth = std::clamp(MulDiv(form.ClientWidth, m, d), 0, 32767);
-  form.ClientHeight = std::clamp(MulDiv(form.ClientHeight, m, d), 0, 32767);
+  form.ClientWidth = std::clamp(MulDiv(form.ClientWidth, m, d), 0, kMaxClientSide);
+  form.ClientHeight = std::clamp(MulDiv(form.ClientHeight, m, d), 0, kMaxClientSide);
   for (TControl* c : form.Controls()) {
     const TBounds s = ScaleBounds({c->Left(), c->Top(), c->Width(), c->Height()}, m, d);
     c->SetBounds(s.left, s.top, s.width, s.height);

@@ -41,6 +41,10 @@ class TShiftState {
 constexpr TShiftState ssShift = TShiftState::ssShift, ssAlt = TShiftState::ssAlt,
                       ssCtrl = TShiftState::ssCtrl;
 
+// The widest and highest client area a window can have: X11's coordinates
+// are 16-bit, and Win32 stops there too.
+constexpr int kMaxClientSide = 32767;
+
 // Colours as the desktop stores them: 0x00BBGGRR, or a system colour with the
 // top byte 0xFF and the colour's index below.
 using TColor = std::int32_t;

@@ -4,7 +4,7 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include "forms/key_repeat.h"
-#include "forms/linux/keysyms.h"
+#include "forms/xkeys/keysyms.h"
 
 using namespace forms;
 

@@ -1,4 +1,5 @@
 // Key routing: focus navigation first, then OnKeyDown, then default processing.
+#include "forms/input.h"
 #include "game_fixture.h"
 
 using namespace forms;
@@ -52,6 +53,45 @@ TEST(Routing, AKeyClearedByTheHandlerSkipsDefaultProcessing) {
   g.form->OnKeyDown = [](TObject*, Word& key, TShiftState) { key = 0; };
   g.Press(VK_F4, ssAlt);
   EXPECT_FALSE(g.app().Terminated());
+}
+
+// A system with default processing of its own (Win32's DefWindowProc, which
+// closes on Alt+F4 itself): the keys it is handed, and nothing else.
+class TOwnDefaults : public TPlatform {
+ public:
+  struct TWindow : TPlatformWindow {
+    explicit TWindow(std::vector<Word>& keys) : keys_(keys) {}
+    void Show() override {}
+    void Present(const TRect&, const std::uint32_t*, int) override {}
+    void EndPaint() override {}
+    bool DefaultKeyDown(Word key, TShiftState) override {
+      keys_.push_back(key);
+      return true;
+    }
+    std::vector<Word>& keys_;
+  };
+  int ScreenPixelsPerInch() override { return 96; }
+  std::unique_ptr<TPlatformWindow> OpenWindow(TForm&, const TWindowParams&) override {
+    return std::make_unique<TWindow>(keys);
+  }
+  void WaitEvents() override {}
+  void PollEvents() override {}
+  std::vector<Word> keys;
+};
+
+TEST(Routing, ASystemWithDefaultProcessingOfItsOwnGetsTheKeyAndTheLayerAddsNothing) {
+  TApplication app;
+  auto platform = std::make_unique<TOwnDefaults>();
+  TOwnDefaults& system = *platform;
+  app.SetPlatform(std::move(platform));
+  TForm5* form = nullptr;
+  app.CreateForm(form);
+  form->Show();
+  InputKeyDown(*form, VK_F4, ssAlt);  // the system closes the window itself, later
+  InputKeyDown(*form, VK_RIGHT, {});
+  EXPECT_EQ(system.keys, (std::vector<Word>{VK_F4, VK_RIGHT}));
+  EXPECT_FALSE(app.Terminated());
+  EXPECT_EQ(form->Image1->Left(), 236);
 }
 
 TEST(Routing, F4WithoutAltAndTheCloseBox) {

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "forms/description.h"
-#include "forms/linux/fontmetrics.h"
-#include "forms/jpeg.h"
+#include "forms/fontmetrics.h"
 #include "forms/input.h"
+#include "forms/jpeg.h"
 #include "game_fixture.h"
 
 using namespace forms;

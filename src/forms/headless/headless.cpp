@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "forms/errors.h"
-#include "forms/linux/fontmetrics.h"
 #include "forms/input.h"
 
 namespace forms {
@@ -14,9 +13,11 @@ namespace forms {
 THeadlessWindow::THeadlessWindow(THeadlessPlatform& platform, TForm& form,
                                  const TWindowParams& params)
     : platform_(platform), form_(form), params_(params), width_(params.clientWidth), height_(params.clientHeight),
-      pixels_(std::size_t(width_) * height_, 0) {}
+      pixels_(std::size_t(width_) * height_, 0) {
+  platform_.Register(*this, form_);
+}
 
-THeadlessWindow::~THeadlessWindow() { std::erase(platform_.windows_, this); }
+THeadlessWindow::~THeadlessWindow() { platform_.Unregister(*this); }
 
 void THeadlessWindow::Present(const TRect& area, const std::uint32_t* pixels, int stride) {
   if (area.Left < 0 || area.Top < 0 || area.Right > width_ || area.Bottom > height_)
@@ -29,18 +30,12 @@ void THeadlessWindow::Present(const TRect& area, const std::uint32_t* pixels, in
 
 std::vector<TRect> THeadlessWindow::TakePresented() { return std::exchange(presented_, {}); }
 
-void THeadlessWindow::DefaultKeyDown(Word key, TShiftState shift) {
-  // As on a desktop without a window manager taking it first: Alt+F4 closes.
-  if (key == VK_F4 && shift.Contains(ssAlt)) InputCloseRequest(form_);
-}
-
 int THeadlessPlatform::FontTextHeight(const TFontSpec& font) {
-  return measure_ ? measure_(font) : CarriedTextHeight(font);
+  return measure_ ? measure_(font) : TPlatform::FontTextHeight(font);
 }
 
 std::unique_ptr<TPlatformWindow> THeadlessPlatform::OpenWindow(TForm& form, const TWindowParams& p) {
   auto w = std::make_unique<THeadlessWindow>(*this, form, p);
-  windows_.push_back(w.get());
   // A new window is exposed whole, as a real one is when it is mapped.
   THeadlessWindow* raw = w.get();
   queue_.push_back([this, raw] { Expose(*raw, {0, 0, raw->width_, raw->height_}); });
@@ -86,11 +81,7 @@ void THeadlessPlatform::Dispatch() {
     queue_.pop_front();
     event();
   }
-  for (THeadlessWindow* w : windows_) {
-    if (!w->paintRequested_) continue;
-    w->paintRequested_ = false;
-    InputPaint(w->form_);
-  }
+  PaintRequested();
 }
 
 void THeadlessPlatform::WaitEvents() {

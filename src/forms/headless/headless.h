@@ -24,10 +24,8 @@ class THeadlessWindow : public TPlatformWindow {
   THeadlessWindow(THeadlessPlatform& platform, TForm& form, const TWindowParams& params);
   ~THeadlessWindow() override;
   void Show() override { shown_ = true; }
-  void RequestPaint() override { paintRequested_ = true; }
   void Present(const TRect& area, const std::uint32_t* pixels, int stride) override;
   void EndPaint() override { ++paints_; }
-  void DefaultKeyDown(Word key, TShiftState shift) override;
 
   TForm& Form() const { return form_; }
   const TWindowParams& Params() const { return params_; }
@@ -49,7 +47,7 @@ class THeadlessWindow : public TPlatformWindow {
   int width_, height_;
   std::vector<std::uint32_t> pixels_;
   std::vector<TRect> presented_;
-  bool shown_ = false, paintRequested_ = false;
+  bool shown_ = false;
   int paints_ = 0;
 };
 
@@ -75,17 +73,17 @@ class THeadlessPlatform : public TPlatform {
   std::size_t Pending() const { return queue_.size(); }
 
   // The window of the form most recently shown.
-  THeadlessWindow* LastWindow() const { return windows_.empty() ? nullptr : windows_.back(); }
+  THeadlessWindow* LastWindow() const {
+    return Windows().empty() ? nullptr : static_cast<THeadlessWindow*>(Windows().back().window);
+  }
 
  private:
-  friend class THeadlessWindow;
   void Dispatch();
   void Expose(THeadlessWindow& w, const TRect& area);
   int ppi_ = 96;
   bool fillsBackground_ = false;
   std::function<int(const TFontSpec&)> measure_;
   std::deque<std::function<void()>> queue_;
-  std::vector<THeadlessWindow*> windows_;
 };
 
 }  // namespace forms

@@ -24,4 +24,4 @@ add_library(forms_wayland OBJECT
   forms/wayland/wayland_frame.cpp
   ${wl_protocol_code})
 target_include_directories(forms_wayland PRIVATE "${wl_gen}" ${WAYLAND_INCLUDE_DIRS})
-target_link_libraries(forms_wayland PUBLIC forms_linux ${CMAKE_DL_LIBS})
+target_link_libraries(forms_wayland PUBLIC forms_xkeys ${CMAKE_DL_LIBS})

@@ -13,10 +13,10 @@
 #include <string>
 
 #include "forms/input.h"
-#include "forms/linux/keysyms.h"
 #include "forms/wayland/protocols.h"
 #include "forms/wayland/wayland_platform.h"
 #include "forms/wayland/wayland_window.h"
+#include "forms/xkeys/keysyms.h"
 
 namespace forms::wayland {
 

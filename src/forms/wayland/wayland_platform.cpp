@@ -14,8 +14,6 @@
 #include <utility>
 
 #include "forms/errors.h"
-#include "forms/linux/fontmetrics.h"
-#include "forms/input.h"
 #include "forms/wayland/protocols.h"
 #include "forms/wayland/wayland_window.h"
 
@@ -117,9 +115,11 @@ struct RegistryListener {
   }();
 };
 
+bool WaylandPlatform::Named() { return Set("WAYLAND_DISPLAY") || Set("WAYLAND_SOCKET"); }
+
 std::unique_ptr<WaylandPlatform> WaylandPlatform::Open(std::string& whyNot) {
   // Without either the program does not even load the libraries.
-  if (!Set("WAYLAND_DISPLAY") && !Set("WAYLAND_SOCKET")) return nullptr;
+  if (!Named()) return nullptr;
   std::string where;
   if (!FindConnection(where, whyNot)) return nullptr;
   if (!LoadClientLibraries()) {
@@ -235,8 +235,6 @@ WaylandPlatform::~WaylandPlatform() {
   wl_display_disconnect(display_);
 }
 
-int WaylandPlatform::FontTextHeight(const TFontSpec& font) { return CarriedTextHeight(font); }
-
 ::libdecor* WaylandPlatform::Decor() {
   if (!decorTried_) {
     decorTried_ = true;
@@ -261,8 +259,8 @@ int WaylandPlatform::OutputScale(wl_output* output) const {
 }
 
 WaylandWindow* WaylandPlatform::Find(wl_surface* surface) const {
-  for (WaylandWindow* w : windows_)
-    if (w->surface() == surface) return w;
+  for (const TOpenWindow& o : Windows())
+    if (auto* w = static_cast<WaylandWindow*>(o.window); w->surface() == surface) return w;
   return nullptr;
 }
 
@@ -329,20 +327,13 @@ void WaylandPlatform::RunPosted() {
   }
 }
 
-void WaylandPlatform::PaintReady() {
-  for (WaylandWindow* w : windows_) {
-    if (!w->PaintDue()) continue;
-    w->TakePaint();
-    InputPaint(w->form());
-  }
-}
-
 void WaylandPlatform::Pump(bool block) {
   // Work already waiting (posted events, a paint) is done before any wait;
   // otherwise a blocking pump waits at once, without a first look that
   // would only find nothing.
   const bool pending = !posted_.empty() || writeBlocked_ ||
-                       std::any_of(windows_.begin(), windows_.end(), [](WaylandWindow* w) { return w->PaintDue(); });
+                       std::any_of(Windows().begin(), Windows().end(),
+                                   [](const TOpenWindow& o) { return o.window->PaintDue(); });
   int timeout = block && !pending ? TimeLeft() : 0;
   for (;;) {
     int handled = Read(timeout);
@@ -357,7 +348,7 @@ void WaylandPlatform::Pump(bool block) {
     }
     if (!failure_.empty()) throw EPlatformError(std::exchange(failure_, {}));
     RunPosted();
-    PaintReady();
+    PaintRequested();
     Flush();
     if (handled > 0 || !block) return;
     timeout = TimeLeft();  // until the first configure, the compositor must answer

@@ -139,10 +139,12 @@ class WaylandPlatform : public TPlatform {
   // cannot be used, and stays empty where it names none. A compositor that
   // does not answer within the deadline throws EPlatformError.
   static std::unique_ptr<WaylandPlatform> Open(std::string& whyNot);
+  // The environment names a compositor: WAYLAND_DISPLAY or WAYLAND_SOCKET is
+  // set and not empty.
+  static bool Named();
   ~WaylandPlatform() override;
 
   int ScreenPixelsPerInch() override { return 96 * scale(); }
-  int FontTextHeight(const TFontSpec& font) override;
   std::unique_ptr<TPlatformWindow> OpenWindow(TForm& form, const TWindowParams& params) override;
   void WaitEvents() override { Pump(true); }
   void PollEvents() override { Pump(false); }
@@ -202,7 +204,6 @@ class WaylandPlatform : public TPlatform {
   // ms; the number of key-downs the timer gave.
   int Read(int timeout);
   void RunPosted();
-  void PaintReady();
   void Flush();
   [[noreturn]] void Lost();
 
@@ -228,7 +229,6 @@ class WaylandPlatform : public TPlatform {
   bool writeBlocked_ = false;
   WaylandPointer pointer_;  // before the keyboard, which owns the seat
   WaylandKeyboard keyboard_;
-  std::vector<WaylandWindow*> windows_;
   std::vector<std::function<void()>> posted_;
   std::string failure_;
 };

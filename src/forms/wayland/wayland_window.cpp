@@ -120,7 +120,7 @@ WaylandWindow::WaylandWindow(WaylandPlatform& platform, TForm& form, const TWind
     MakeToplevel();
     if (!platform_.decorations()) SayUndecorated();
   }
-  platform_.windows_.push_back(this);
+  platform_.Register(*this, form_);
 }
 
 void WaylandWindow::SayUndecorated() {
@@ -177,7 +177,7 @@ void WaylandWindow::UseClientSideDecorations() {
 }
 
 WaylandWindow::~WaylandWindow() {
-  std::erase(platform_.windows_, this);
+  platform_.Unregister(*this);
   platform_.keyboard_.Forget(this);
   if (frame_) wl_callback_destroy(frame_);
   if (decorFrame_) libdecor_frame_unref(decorFrame_);
@@ -339,11 +339,6 @@ void WaylandWindow::Commit(wl_buffer* buffer, const std::vector<TRect>& damage) 
   frame_ = wl_surface_frame(surface_);
   wl_callback_add_listener(frame_, &WindowListener::kFrame, this);
   wl_surface_commit(surface_);
-}
-
-void WaylandWindow::DefaultKeyDown(Word key, TShiftState shift) {
-  // Compositors leave Alt+F4 to the client unless they bind it themselves.
-  if (key == VK_F4 && shift.Contains(ssAlt)) InputCloseRequest(form_);
 }
 
 }  // namespace forms::wayland

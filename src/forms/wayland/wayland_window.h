@@ -81,20 +81,15 @@ class WaylandWindow : public TPlatformWindow {
   WaylandWindow(WaylandPlatform& platform, TForm& form, const TWindowParams& params);
   ~WaylandWindow() override;
   void Show() override;
-  void RequestPaint() override { paintRequested_ = true; }
+  // When the compositor is ready for a frame. The first frame is drawn
+  // before the first configure, and held.
+  bool CanPaint() const override { return (configured_ || shown_) && !held_ && !frame_ && buffers_.Ready(); }
   std::uint32_t* BandTarget(const TRect& band, int& stride) override;
   void Present(const TRect& area, const std::uint32_t* pixels, int stride) override;
   void EndPaint() override;
-  void DefaultKeyDown(Word key, TShiftState shift) override;
 
   TForm& form() const { return form_; }
   wl_surface* surface() const { return surface_; }
-  // A paint was asked for and the compositor is ready for one.
-  // The first frame is drawn before the first configure, and held.
-  bool PaintDue() const {
-    return paintRequested_ && (configured_ || shown_) && !held_ && !frame_ && buffers_.Ready();
-  }
-  void TakePaint() { paintRequested_ = false; }
 
  private:
   friend struct WindowListener;
@@ -148,7 +143,7 @@ class WaylandWindow : public TPlatformWindow {
   wl_buffer* held_ = nullptr;     // the first frame, until the first configure
   int pendingWidth_ = 0, pendingHeight_ = 0;
   bool pendingFloating_ = true;
-  bool configured_ = false, paintRequested_ = false, shown_ = false, undecorated_ = false;
+  bool configured_ = false, shown_ = false, undecorated_ = false;
   TBufferChain buffers_;
   std::uint32_t* back_ = nullptr;
   std::vector<TRect> damage_;

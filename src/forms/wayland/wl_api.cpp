@@ -1,7 +1,7 @@
-// Loading the Wayland client libraries at run time (forms/linux/load_library.h),
+// Loading the Wayland client libraries at run time (forms/unix/load_library.h),
 // each when first needed: libdecor only for client-side decorations,
 // libwayland-cursor only when a pointer enters.
-#include "forms/linux/load_library.h"
+#include "forms/unix/load_library.h"
 #include "forms/wayland/protocols.h"
 
 namespace forms::wayland {

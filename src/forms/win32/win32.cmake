@@ -2,7 +2,8 @@
 # is configured with cmake/mingw-i686.cmake: window/main.cpp, the game, the
 # forms layer and the Win32 backend, with its resources made by windres.
 # Targets: i686-w64-mingw32 (tools/build-windows). Cannot: build the Linux
-# program's parts (forms/linux, X11, Wayland, libpng), which this build leaves out.
+# program's parts (forms/embedded, forms/xkeys, forms/unix, X11, Wayland, libpng),
+# which this build leaves out.
 # Depends on: libjpeg built for the target (tools/build-libjpeg-win32).
 enable_language(RC)
 
@@ -13,7 +14,8 @@ add_library(forms_win32 OBJECT
   forms/win32/win32_platform.cpp
   forms/win32/win32_resources.cpp
   forms/win32/win32_window.cpp)
-target_link_libraries(forms_win32 PUBLIC forms user32 gdi32)
+# Its own headers privately: main.cpp, which links this, keeps the game's include path.
+target_link_libraries(forms_win32 PUBLIC forms user32 gdi32 PRIVATE forms_inside)
 # Only what XP already has: no newer API sneaks in by accident.
 target_compile_definitions(forms_win32 PUBLIC _WIN32_WINNT=0x0501 WINVER=0x0501)
 

@@ -86,8 +86,13 @@ std::unique_ptr<TPlatformWindow> Win32Platform::OpenWindow(TForm& form, const TW
 void Win32Platform::Quit() {
   // The system asked the program to end: every form is asked to close, and
   // closing the main form ends the application's loop.
-  const std::vector<Win32Window*> windows = windows_;
-  for (Win32Window* w : windows) InputCloseRequest(w->form_);
+  const std::vector<TOpenWindow> windows = Windows();
+  for (const TOpenWindow& w : windows) InputCloseRequest(*w.form);
+}
+
+void Win32Platform::EndRun() {
+  ended_ = true;
+  PostQuitMessage(0);
 }
 
 void Win32Platform::Drain() {
@@ -95,7 +100,7 @@ void Win32Platform::Drain() {
   // the paint follows the whole burst. Once the main form has closed the
   // rest of the queue is left alone: the program is ending.
   MSG msg;
-  while (!Application->Terminated() && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  while (!ended_ && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
       Quit();
       return;

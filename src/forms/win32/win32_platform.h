@@ -60,9 +60,10 @@ class Win32Platform : public TPlatform {
   void Rethrow() {
     if (pending_) std::rethrow_exception(std::exchange(pending_, nullptr));
   }
+  // The main form has closed: the run ends, and what is still queued is left alone.
+  void EndRun();
 
  private:
-  friend class Win32Window;
   void Drain();
   void Quit();
 
@@ -72,8 +73,8 @@ class Win32Platform : public TPlatform {
     HBRUSH brush;
   };
   std::map<std::uint32_t, WindowClass> classes_;
-  std::vector<Win32Window*> windows_;
   std::exception_ptr pending_;
+  bool ended_ = false;
 };
 
 class Win32Window : public TPlatformWindow {
@@ -81,15 +82,16 @@ class Win32Window : public TPlatformWindow {
   Win32Window(Win32Platform& platform, TForm& form, const TWindowParams& params);
   ~Win32Window() override;
   void Show() override;
-  void RequestPaint() override;
+  void RequestPaint(const TRect& area) override;
   void Present(const TRect& area, const std::uint32_t* pixels, int stride) override;
   void EndPaint() override;
-  void DefaultKeyDown(Word key, TShiftState shift) override;
+  bool DefaultKeyDown(Word key, TShiftState shift) override;
+  void Closed() override;
 
   HWND Handle() const { return hwnd_; }
 
  private:
-  friend class Win32Platform;
+  friend class Win32Platform;  // registers WindowProc with the window class
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT Dispatch(UINT msg, WPARAM wp, LPARAM lp);
   void OnKey(UINT msg, WPARAM wp, LPARAM lp);

@@ -6,7 +6,6 @@
 // Depends on: KERNEL32 (FindResource, LoadResource, LockResource).
 #include <string>
 
-#include "forms/errors.h"
 #include "forms/platform.h"
 #include "forms/win32/win32_platform.h"
 
@@ -24,11 +23,6 @@ std::span<const std::uint8_t> FindResourceBytes(std::string_view name) {
   if (!data || size == 0) return {};
   // The mapped image stays for the whole run: nothing is ever freed.
   return {static_cast<const std::uint8_t*>(data), std::size_t(size)};
-}
-
-std::span<const std::uint8_t> LoadResourceBytes(std::string_view name) {
-  if (auto bytes = FindResourceBytes(name); !bytes.empty()) return bytes;
-  throw EResNotFound("the program carries no resource named " + std::string(name));
 }
 
 }  // namespace forms

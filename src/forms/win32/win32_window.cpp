@@ -41,10 +41,11 @@ Win32Window::Win32Window(Win32Platform& platform, TForm& form, const TWindowPara
   const DWORD style = StyleFor(params);
   const DWORD exStyle = params.appWindow ? WS_EX_APPWINDOW : 0;
   // The outer size whose client area is the designed one.
-  RECT outer{0, 0, std::clamp(params.clientWidth, 0, 32767), std::clamp(params.clientHeight, 0, 32767)};
+  RECT outer{0, 0, std::clamp(params.clientWidth, 0, kMaxClientSide),
+             std::clamp(params.clientHeight, 0, kMaxClientSide)};
   AdjustWindowRectEx(&outer, style, FALSE, exStyle);
   const std::wstring caption = Widen(params.caption);
-  platform_.windows_.push_back(this);
+  platform_.Register(*this, form_);
   // WM_NCCREATE sets hwnd_ and ties the handle to this object; WM_SIZE comes
   // during the call and reports the client area the system actually gave.
   CreateWindowExW(exStyle, platform_.ClassFor(params.background), caption.c_str(), style, CW_USEDEFAULT,
@@ -52,14 +53,14 @@ Win32Window::Win32Window(Win32Platform& platform, TForm& form, const TWindowPara
                   platform_.Instance(), this);
   if (!hwnd_) {
     const DWORD error = GetLastError();
-    std::erase(platform_.windows_, this);
+    platform_.Unregister(*this);
     throw EPlatformError("cannot create the window (error " + std::to_string(error) + ")");
   }
   // An error in the messages of the creation is thrown by the next dispatch.
 }
 
 Win32Window::~Win32Window() {
-  std::erase(platform_.windows_, this);
+  platform_.Unregister(*this);
   if (!hwnd_) return;  // already destroyed by the system
   // Untied first: the messages of the destruction are not the form's.
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
@@ -72,16 +73,14 @@ void Win32Window::Show() {
   platform_.Rethrow();
 }
 
-void Win32Window::RequestPaint() {
+void Win32Window::RequestPaint(const TRect& area) {
   // Inside WM_PAINT the layer paints what it has straight away; invalidating
   // now would only ask for a second, empty paint.
   if (paintDc_ || !hwnd_) return;
-  // The layer's own rectangles, not the whole client area: a step of the
+  // The layer's own rectangle, not the whole client area: a step of the
   // sprite repaints the strip around it, and Windows merges what overlaps.
-  for (const TRect& r : form_.InvalidRegion().Rects()) {
-    const RECT rc{ToLong(r.Left), ToLong(r.Top), ToLong(r.Right), ToLong(r.Bottom)};
-    InvalidateRect(hwnd_, &rc, FALSE);
-  }
+  const RECT rc{ToLong(area.Left), ToLong(area.Top), ToLong(area.Right), ToLong(area.Bottom)};
+  InvalidateRect(hwnd_, &rc, FALSE);
 }
 
 void Win32Window::Present(const TRect& area, const std::uint32_t* pixels, int stride) {
@@ -104,8 +103,9 @@ void Win32Window::Present(const TRect& area, const std::uint32_t* pixels, int st
 
 void Win32Window::EndPaint() { GdiFlush(); }
 
-void Win32Window::DefaultKeyDown(Word key, TShiftState shift) {
-  if (!hwnd_) return;
+bool Win32Window::DefaultKeyDown(Word key, TShiftState shift) {
+  // The system's, for every key: the layer adds nothing of its own.
+  if (!hwnd_) return true;
   // The message being handled, so that Alt+F4 goes on to WM_SYSCOMMAND and
   // WM_CLOSE as in any program; one made up when the key came from elsewhere.
   if (key_) {
@@ -115,6 +115,17 @@ void Win32Window::DefaultKeyDown(Word key, TShiftState shift) {
   } else {
     DefWindowProcW(hwnd_, WM_KEYDOWN, key, 0);
   }
+  return true;
+}
+
+void Win32Window::Closed() {
+  // Closing the main form ends the program now, as in any Windows program:
+  // the window goes and the quit message follows. A modal loop that
+  // dispatched the close (the system menu, a move or a size) ends with its
+  // window; waiting for the program's own loop would wait for the user to
+  // leave the menu.
+  if (hwnd_) DestroyWindow(hwnd_);
+  platform_.EndRun();
 }
 
 void Win32Window::OnKey(UINT msg, WPARAM wp, LPARAM lp) {
@@ -158,16 +169,7 @@ LRESULT Win32Window::Dispatch(UINT msg, WPARAM wp, LPARAM lp) {
       if (wp != SIZE_MINIMIZED) InputResize(form_, LOWORD(lp), HIWORD(lp));
       return 0;
     case WM_CLOSE:
-      // The form decides. Closing the main form ends the program now, as in
-      // any Windows program: the window goes and the quit message follows.
-      // A modal loop that dispatched the close (the system menu, a move or
-      // a size) ends with its window; waiting for the program's own loop
-      // would wait for the user to leave the menu.
-      InputCloseRequest(form_);
-      if (Application->Terminated() && hwnd_) {
-        DestroyWindow(hwnd_);
-        PostQuitMessage(0);
-      }
+      InputCloseRequest(form_);  // the form decides; Closed() follows if it closes
       return 0;
     case WM_NCDESTROY: {
       // Destroyed by the system, not by us: there is nothing left to show.

@@ -19,9 +19,8 @@
 #include <string>
 
 #include "forms/errors.h"
-#include "forms/linux/fontmetrics.h"
 #include "forms/input.h"
-#include "forms/linux/keysyms.h"
+#include "forms/xkeys/keysyms.h"
 
 namespace forms::x11 {
 namespace {
@@ -173,11 +172,9 @@ void X11Platform::OnConnectionLost(Display*, void*) {
   _exit(1);
 }
 
-int X11Platform::FontTextHeight(const TFontSpec& font) { return CarriedTextHeight(font); }
-
 X11Window* X11Platform::Find(Window w) const {
-  for (X11Window* x : windows_)
-    if (x->window_ == w) return x;
+  for (const TOpenWindow& o : Windows())
+    if (auto* x = static_cast<X11Window*>(o.window); x->window_ == w) return x;
   return nullptr;
 }
 
@@ -190,11 +187,7 @@ void X11Platform::Pump(bool block) {
       Dispatch(ev);
       dispatched = true;
     }
-    for (X11Window* w : windows_) {
-      if (!w->paintRequested_) continue;
-      w->paintRequested_ = false;
-      InputPaint(w->form_);
-    }
+    PaintRequested();
     XFlush(dpy_);
     if (dispatched || !block) return;
     // Any reply read while painting brings the events before it into Xlib's

@@ -68,7 +68,6 @@ class X11Platform : public TPlatform {
   ~X11Platform() override;
 
   int ScreenPixelsPerInch() override { return ppi_; }
-  int FontTextHeight(const TFontSpec& font) override;
   std::unique_ptr<TPlatformWindow> OpenWindow(TForm& form, const TWindowParams& params) override;
   void WaitEvents() override { Pump(true); }
   void PollEvents() override { Pump(false); }
@@ -110,7 +109,6 @@ class X11Platform : public TPlatform {
   std::optional<unsigned> numLockMask_;  // NumLock's modifier bit, once asked for
   int ppi_ = 96;
   Atom atoms_[kAtomCount] = {};
-  std::vector<X11Window*> windows_;
 };
 
 class X11Window : public TPlatformWindow {
@@ -118,11 +116,9 @@ class X11Window : public TPlatformWindow {
   X11Window(X11Platform& platform, TForm& form, const TWindowParams& params);
   ~X11Window() override;
   void Show() override;
-  void RequestPaint() override { paintRequested_ = true; }
   void Present(const TRect& area, const std::uint32_t* pixels, int stride) override;
   void EndPaint() override;
   void AfterFirstFrame() override;
-  void DefaultKeyDown(Word key, TShiftState shift) override;
 
  private:
   friend class X11Platform;
@@ -139,7 +135,6 @@ class X11Window : public TPlatformWindow {
   GC gc_ = nullptr;
   int width_, height_;
   std::vector<std::uint8_t> converted_;  // one band, for a visual that is not 0x00RRGGBB
-  bool paintRequested_ = false;
   bool destroyed_ = false;  // destroyed by someone else
   bool iconSent_ = false;
 };

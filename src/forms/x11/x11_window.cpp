@@ -13,14 +13,13 @@
 #include <vector>
 
 #include "forms/errors.h"
-#include "forms/input.h"
 #include "forms/x11/x11_platform.h"
 
 namespace forms::x11 {
 
 X11Window::X11Window(X11Platform& platform, TForm& form, const TWindowParams& params)
-    : platform_(platform), form_(form), width_(std::clamp(params.clientWidth, 1, 32767)),
-      height_(std::clamp(params.clientHeight, 1, 32767)) {
+    : platform_(platform), form_(form), width_(std::clamp(params.clientWidth, 1, kMaxClientSide)),
+      height_(std::clamp(params.clientHeight, 1, kMaxClientSide)) {
   Display* dpy = platform_.dpy_;
   const TPixelFormat& format = platform_.format_;
   XSetWindowAttributes a{};
@@ -39,11 +38,11 @@ X11Window::X11Window(X11Platform& platform, TForm& form, const TWindowParams& pa
                           format.depth, InputOutput, format.visual, mask, &a);
   gc_ = XCreateGC(dpy, window_, 0, nullptr);
   SetProperties(params);
-  platform_.windows_.push_back(this);
+  platform_.Register(*this, form_);
 }
 
 X11Window::~X11Window() {
-  std::erase(platform_.windows_, this);
+  platform_.Unregister(*this);
   XFreeGC(platform_.dpy_, gc_);
   if (!destroyed_) XDestroyWindow(platform_.dpy_, window_);
   XFlush(platform_.dpy_);
@@ -193,12 +192,6 @@ void X11Window::OnFirstFrameShown() {
   // allocate that much again.
   malloc_trim(0);
 #endif
-}
-
-void X11Window::DefaultKeyDown(Word key, TShiftState shift) {
-  // A window manager takes Alt+F4 itself and sends WM_DELETE_WINDOW; without
-  // one the key reaches us, and closes the window the same way.
-  if (key == VK_F4 && shift.Contains(ssAlt)) InputCloseRequest(form_);
 }
 
 std::unique_ptr<TPlatformWindow> X11Platform::OpenWindow(TForm& form, const TWindowParams& params) {

@@ -1,7 +1,7 @@
-// Loading libX11 at run time (forms/linux/load_library.h).
+// Loading libX11 at run time (forms/unix/load_library.h).
 #include "forms/x11/xlib_api.h"
 
-#include "forms/linux/load_library.h"
+#include "forms/unix/load_library.h"
 
 namespace forms::x11 {
 

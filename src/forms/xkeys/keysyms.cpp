@@ -1,6 +1,6 @@
 // The keysym table. xkbcommon's names carry the X keysym values, header only:
 // nothing of either library is linked for it.
-#include "forms/linux/keysyms.h"
+#include "forms/xkeys/keysyms.h"
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 

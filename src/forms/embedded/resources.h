@@ -1,6 +1,6 @@
-// Resources compiled into the Linux program as arrays (cmake/Embed.cmake):
-// each generated file defines one TResourceEntry, which links itself into
-// the list that LoadResourceBytes (platform.h) searches.
+// Resources compiled into the program as arrays (cmake/Embed.cmake), on every
+// platform but Windows: each generated file defines one TResourceEntry, which
+// links itself into the list that FindResourceBytes (platform.h) searches.
 #pragma once
 #include <cstddef>
 

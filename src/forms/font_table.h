@@ -1,7 +1,7 @@
 // The fonts whose metrics the program carries: only what its window
 // description names. Values from the fonts' OS/2 and head tables.
 #pragma once
-#include "forms/linux/fontmetrics.h"
+#include "forms/fontmetrics.h"
 
 namespace forms {
 

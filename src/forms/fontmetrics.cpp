@@ -1,9 +1,9 @@
 // Text heights from the carried font metrics: no font is looked up or opened.
-#include "forms/linux/fontmetrics.h"
+#include "forms/fontmetrics.h"
 
 #include <cstdio>
 
-#include "forms/linux/font_table.h"
+#include "forms/font_table.h"
 #include "forms/types.h"
 
 namespace forms {

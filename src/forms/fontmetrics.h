@@ -1,8 +1,8 @@
 // The vertical metrics of the fonts a window description may name, carried
 // with the program: a Linux desktop has none of the fonts the forms were
 // designed with, and measuring whatever it substitutes would make the layout
-// depend on the machine. Used by the X11, Wayland and headless backends; on
-// Windows the system measures its own fonts.
+// depend on the machine. The default measurement of every backend
+// (TPlatform::FontTextHeight); the Win32 one has Windows measure its own fonts.
 #pragma once
 #include "forms/platform.h"
 

@@ -1,9 +1,7 @@
-// Resources compiled into the binary (see cmake/Embed.cmake).
-#include "forms/linux/resources.h"
+// Resources compiled into the binary (see cmake/Embed.cmake): every build's
+// but the Windows program's, which carries them as PE resources.
+#include "forms/embedded/resources.h"
 
-#include <string>
-
-#include "forms/errors.h"
 #include "forms/types.h"
 
 namespace forms {
@@ -25,11 +23,6 @@ std::span<const std::uint8_t> FindResourceBytes(std::string_view name) {
   for (const TResourceEntry* e = Head(); e; e = e->next)
     if (SameNameIgnoringCase(e->name, name)) return {e->data, e->size};
   return {};
-}
-
-std::span<const std::uint8_t> LoadResourceBytes(std::string_view name) {
-  if (auto bytes = FindResourceBytes(name); !bytes.empty()) return bytes;
-  throw EResNotFound("the program carries no resource named " + std::string(name));
 }
 
 }  // namespace forms
