@@ -27,4 +27,4 @@ gtest_discover_tests(x11_backend_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS
 # A window of the tests' own with the frame settings it is given
 # (frame_form.cpp), for the X11 and the Wayland tests of frames.
 add_executable(frame_form e2e/frame_form.cpp)
-target_link_libraries(frame_form PRIVATE forms_desktop)
+target_link_libraries(frame_form PRIVATE forms_desktop forms_inside)

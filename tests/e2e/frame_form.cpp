@@ -5,7 +5,7 @@
 #include <string>
 
 #include "forms/forms.h"
-#include "forms/linux/resources.h"
+#include "forms/embedded/resources.h"
 
 namespace {
 
