@@ -45,8 +45,7 @@ TRect TControl::BoundsRect() const {
   return {left_, top_, std::int64_t(left_) + width_, std::int64_t(top_) + height_};
 }
 
-void TControl::SetBounds(std::int32_t left, std::int32_t top, std::int32_t width,
-                         std::int32_t height) {
+void TControl::SetBounds(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) {
   if (left == left_ && top == top_ && width == width_ && height == height_) return;
   const TRect old = BoundsRect();
   left_ = left;

@@ -63,8 +63,8 @@ class Parser {
     SkipSpaces();
     if (!IdentStart(Peek())) Fail(std::string("expected ") + what);
     const std::size_t start = pos_;
-    while (!AtEnd() && (IdentChar(Peek()) || (dotted && Peek() == '.' && pos_ + 1 < s_.size() &&
-                                               IdentStart(s_[pos_ + 1]))))
+    while (!AtEnd() && (IdentChar(Peek()) ||
+                        (dotted && Peek() == '.' && pos_ + 1 < s_.size() && IdentStart(s_[pos_ + 1]))))
       ++pos_;
     return std::string(s_.substr(start, pos_ - start));
   }

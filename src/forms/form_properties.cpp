@@ -13,7 +13,7 @@ constexpr std::int64_t kIntMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t kIntMin = std::numeric_limits<std::int32_t>::min();
 
 const TNamedValue kColors[] = {
-    {"clBlack", clBlack}, {"clWhite", clWhite}, {"clRed", clRed},
+    {"clBlack", clBlack},           {"clWhite", clWhite},     {"clRed", clRed},
     {"clWindowText", clWindowText}, {"clBtnFace", clBtnFace}, {"clWindow", clWindow},
 };
 const TNamedValue kCharsets[] = {{"ANSI_CHARSET", 0}, {"DEFAULT_CHARSET", 1}, {"RUSSIAN_CHARSET", 204}};
@@ -32,7 +32,8 @@ TColor ColorValue(const TValue& v) {
 void BindKeyEvent(TKeyEvent& event, const TValue& v, TComponent& methodOwner) {
   const std::string& name = IdentifierValue(v);
   const TMethodInfo* m = FindMethod(methodOwner.ClassInfo(), name);
-  if (!m) throw EDescriptionError(std::string(methodOwner.ClassInfo().name) + " has no published method " + name);
+  if (!m)
+    throw EDescriptionError(std::string(methodOwner.ClassInfo().name) + " has no published method " + name);
   event = m->bindKeyEvent(methodOwner);
 }
 

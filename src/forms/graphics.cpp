@@ -11,9 +11,11 @@ namespace forms {
 
 std::uint32_t ColorToPixel(TColor c) {
   // System colours resolve to the classic desktop scheme's values.
-  struct SysColor { TColor color; std::uint32_t pixel; };
-  static const SysColor kSystem[] = {
-      {clWindowText, 0x000000}, {clBtnFace, 0xF0F0F0}, {clWindow, 0xFFFFFF}};
+  struct SysColor {
+    TColor color;
+    std::uint32_t pixel;
+  };
+  static const SysColor kSystem[] = {{clWindowText, 0x000000}, {clBtnFace, 0xF0F0F0}, {clWindow, 0xFFFFFF}};
   if ((std::uint32_t(c) >> 24) == 0xFF) {
     for (const auto& s : kSystem)
       if (s.color == c) return s.pixel;
@@ -32,8 +34,7 @@ void TCanvas::FillRect(const TRect& local, std::uint32_t pixel) {
 }
 
 void TCanvas::Draw(std::int64_t x, std::int64_t y, const TBitmap& bitmap) {
-  const TRect placed{originX_ + x, originY_ + y, originX_ + x + bitmap.width,
-                     originY_ + y + bitmap.height};
+  const TRect placed{originX_ + x, originY_ + y, originX_ + x + bitmap.width, originY_ + y + bitmap.height};
   const TRect r = Intersect(placed, clip_);
   for (std::int64_t row = r.Top; row < r.Bottom; ++row) {
     const std::uint32_t* src =

@@ -28,7 +28,10 @@ class TCanvas {
   TCanvas(std::uint32_t* pixels, int stride, const TRect& band)
       : pixels_(pixels), stride_(stride), band_(band), clip_(band) {}
 
-  void SetOrigin(std::int64_t x, std::int64_t y) { originX_ = x; originY_ = y; }
+  void SetOrigin(std::int64_t x, std::int64_t y) {
+    originX_ = x;
+    originY_ = y;
+  }
   void SetClip(const TRect& clientRect) { clip_ = Intersect(clientRect, band_); }
   void FillRect(const TRect& local, std::uint32_t pixel);
   void Draw(std::int64_t x, std::int64_t y, const TBitmap& bitmap);

@@ -28,15 +28,12 @@ const TBitmap& TJPEGImage::Bitmap() {
   bitmap->height = height_;
   bitmap->pixels.resize(std::size_t(width_) * height_);
   char message[jpeg_codec::kMessageSize];
-  if (!jpeg_codec::Decode(stream_.data(), stream_.size(), width_, height_, bitmap->pixels.data(),
-                          message))
+  if (!jpeg_codec::Decode(stream_.data(), stream_.size(), width_, height_, bitmap->pixels.data(), message))
     throw EInvalidGraphic(std::string("JPEG picture: ") + message);
   bitmap_ = std::move(bitmap);
   return *bitmap_;
 }
 
-void TJPEGImage::Draw(TCanvas& canvas, const TRect& dest) {
-  canvas.Draw(dest.Left, dest.Top, Bitmap());
-}
+void TJPEGImage::Draw(TCanvas& canvas, const TRect& dest) { canvas.Draw(dest.Left, dest.Top, Bitmap()); }
 
 }  // namespace forms

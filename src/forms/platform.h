@@ -17,12 +17,12 @@ class TForm;
 
 // What a backend needs to create a form's window.
 struct TWindowParams {
-  std::string caption;      // UTF-8
+  std::string caption;  // UTF-8
   int clientWidth = 0, clientHeight = 0;
   std::uint32_t background = 0xFFFFFF;  // 0x00RRGGBB
-  bool sizeable = true;     // a resizable frame with a title bar
+  bool sizeable = true;                 // a resizable frame with a title bar
   bool systemMenu = true, minimize = true, maximize = true;
-  bool appWindow = false;   // owns the taskbar button
+  bool appWindow = false;  // owns the taskbar button
 };
 
 // What a backend's frame can make of TWindowParams beyond its size (fixed or

@@ -20,7 +20,8 @@ struct Reader {
   void Properties(TComponent& target, const TDescObject& obj) const {
     for (const TDescProperty& p : obj.properties) {
       const TPropertyInfo* info = FindProperty(target.ClassInfo(), p.name);
-      if (!info) Fail(p.line, "property " + p.name + ": " + target.ClassInfo().name + " has no such property");
+      if (!info)
+        Fail(p.line, "property " + p.name + ": " + target.ClassInfo().name + " has no such property");
       try {
         info->assign(target, p.value, root);
       } catch (const EFormsError& e) {
@@ -47,13 +48,16 @@ struct Reader {
     if (!child) Fail(obj.line, "object " + obj.name + ": unknown class " + obj.className);
     child->SetName(obj.name);
     const TFieldInfo* field = FindField(root.ClassInfo(), obj.name);
-    if (!field) Fail(obj.line, "object " + obj.name + ": " + root.ClassInfo().name + " has no published field " + obj.name);
+    if (!field)
+      Fail(obj.line,
+           "object " + obj.name + ": " + root.ClassInfo().name + " has no published field " + obj.name);
     if (!field->assign(root, *child))
       Fail(obj.line, "object " + obj.name + ": the field " + obj.name + " does not hold a " + obj.className);
     auto* control = dynamic_cast<TControl*>(child);
     auto* form = dynamic_cast<TForm*>(&root);
     if (!control || !form) Fail(obj.line, "object " + obj.name + ": only controls can be placed on a form");
-    if (!obj.children.empty()) Fail(obj.children.front().line, "a " + obj.className + " cannot hold other objects");
+    if (!obj.children.empty())
+      Fail(obj.children.front().line, "a " + obj.className + " cannot hold other objects");
     // Placed first, so that setting its bounds is an ordinary move on the form.
     control->SetParent(form);
     Properties(*child, obj);

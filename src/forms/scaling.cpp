@@ -22,13 +22,16 @@ TBounds ScaleBounds(const TBounds& b, int m, int d) {
           clamp(std::max<std::int64_t>(0, bottom - top))};
 }
 
-void ScaleForm(TForm& form, TPlatform& platform) { ScaleForm(form, platform, platform.ScreenPixelsPerInch()); }
+void ScaleForm(TForm& form, TPlatform& platform) {
+  ScaleForm(form, platform, platform.ScreenPixelsPerInch());
+}
 
 void ScaleForm(TForm& form, TPlatform& platform, int ppi) {
   if (!form.Scaled || form.TextHeight <= 0) return;
   if (!form.design_) {
     TForm::TDesign design{form.Font.Height, form.ClientWidth, form.ClientHeight, {}};
-    for (TControl* c : form.Controls()) design.bounds.push_back({c->Left(), c->Top(), c->Width(), c->Height()});
+    for (TControl* c : form.Controls())
+      design.bounds.push_back({c->Left(), c->Top(), c->Width(), c->Height()});
     form.design_ = std::move(design);
   } else {
     const TForm::TDesign& design = *form.design_;

@@ -46,8 +46,8 @@ bool ValidUtf8(const std::string& s) {
 std::int32_t IntegerValue(const TValue& v, std::int64_t min, std::int64_t max) {
   Expect(v, TValue::Kind::Integer);
   if (v.integer < min || v.integer > max)
-    throw EDescriptionError(std::to_string(v.integer) + " is out of range " + std::to_string(min) +
-                            ".." + std::to_string(max));
+    throw EDescriptionError(std::to_string(v.integer) + " is out of range " + std::to_string(min) + ".." +
+                            std::to_string(max));
   return std::int32_t(v.integer);
 }
 

@@ -35,7 +35,11 @@ class TShiftState {
   constexpr bool Empty() const { return bits_ == 0; }
 
  private:
-  static constexpr TShiftState FromBits(unsigned b) { TShiftState s; s.bits_ = std::uint8_t(b); return s; }
+  static constexpr TShiftState FromBits(unsigned b) {
+    TShiftState s;
+    s.bits_ = std::uint8_t(b);
+    return s;
+  }
   std::uint8_t bits_ = 0;
 };
 constexpr TShiftState ssShift = TShiftState::ssShift, ssAlt = TShiftState::ssAlt,
@@ -48,9 +52,8 @@ constexpr int kMaxClientSide = 32767;
 // Colours as the desktop stores them: 0x00BBGGRR, or a system colour with the
 // top byte 0xFF and the colour's index below.
 using TColor = std::int32_t;
-constexpr TColor clBlack = 0x000000, clWhite = 0xFFFFFF, clRed = 0x0000FF,
-                 clWindowText = TColor(0xFF000008), clBtnFace = TColor(0xFF00000F),
-                 clWindow = TColor(0xFF000005);
+constexpr TColor clBlack = 0x000000, clWhite = 0xFFFFFF, clRed = 0x0000FF, clWindowText = TColor(0xFF000008),
+                 clBtnFace = TColor(0xFF00000F), clWindow = TColor(0xFF000005);
 
 // A colour as a 0x00RRGGBB pixel, the layer's one pixel format.
 std::uint32_t ColorToPixel(TColor c);

@@ -10,9 +10,12 @@
 
 namespace forms {
 
-THeadlessWindow::THeadlessWindow(THeadlessPlatform& platform, TForm& form,
-                                 const TWindowParams& params)
-    : platform_(platform), form_(form), params_(params), width_(params.clientWidth), height_(params.clientHeight),
+THeadlessWindow::THeadlessWindow(THeadlessPlatform& platform, TForm& form, const TWindowParams& params)
+    : platform_(platform),
+      form_(form),
+      params_(params),
+      width_(params.clientWidth),
+      height_(params.clientHeight),
       pixels_(std::size_t(width_) * height_, 0) {
   platform_.Register(*this, form_);
 }
@@ -24,8 +27,8 @@ void THeadlessWindow::Present(const TRect& area, const std::uint32_t* pixels, in
     throw EFormsError("headless: a paint reached outside the client area");
   presented_.push_back(area);
   for (std::int64_t y = area.Top; y < area.Bottom; ++y)
-    std::memcpy(&pixels_[std::size_t(y) * width_ + std::size_t(area.Left)],
-                pixels + (y - area.Top) * stride, std::size_t(area.Width()) * 4);
+    std::memcpy(&pixels_[std::size_t(y) * width_ + std::size_t(area.Left)], pixels + (y - area.Top) * stride,
+                std::size_t(area.Width()) * 4);
 }
 
 std::vector<TRect> THeadlessWindow::TakePresented() { return std::exchange(presented_, {}); }

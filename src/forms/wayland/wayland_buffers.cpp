@@ -82,7 +82,8 @@ TBufferChain::Buffer* TBufferChain::Make() {
   }
   wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, std::int32_t(bytes));
   auto* b = new Buffer;
-  b->buffer = wl_shm_pool_create_buffer(pool, 0, width_, height_, std::int32_t(stride), WL_SHM_FORMAT_XRGB8888);
+  b->buffer =
+      wl_shm_pool_create_buffer(pool, 0, width_, height_, std::int32_t(stride), WL_SHM_FORMAT_XRGB8888);
   wl_shm_pool_destroy(pool);  // the buffer keeps what it needs of the pool
   close(fd);
   b->pixels = static_cast<std::uint32_t*>(memory);

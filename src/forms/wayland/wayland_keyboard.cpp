@@ -67,11 +67,12 @@ struct KeyboardListener {
     k.focus_ = nullptr;
     if (k.repeat_.Stop()) k.NoteRepeatChange();
   }
-  static void Key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key, std::uint32_t state) {
+  static void Key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key,
+                  std::uint32_t state) {
     Of(data).Key(key, state == WL_KEYBOARD_KEY_STATE_PRESSED);
   }
-  static void Modifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed, std::uint32_t latched,
-                        std::uint32_t locked, std::uint32_t group) {
+  static void Modifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed,
+                        std::uint32_t latched, std::uint32_t locked, std::uint32_t group) {
     WaylandKeyboard& k = Of(data);
     if (k.state_) xkb_state_update_mask(k.state_, depressed, latched, locked, 0, 0, group);
   }

@@ -100,14 +100,15 @@ struct RegistryListener {
     p->sync_ = nullptr;
   }
   static void DecorError(::libdecor*, libdecor_error, const char* message) {
-    if (decorOwner) decorOwner->Fail(std::string("the window decorations failed: ") + (message ? message : ""));
+    if (decorOwner)
+      decorOwner->Fail(std::string("the window decorations failed: ") + (message ? message : ""));
   }
 
   static constexpr wl_registry_listener kRegistry = {Global, GlobalRemove};
   static constexpr xdg_wm_base_listener kWmBase = {Ping};
   static constexpr wl_callback_listener kSync = {SyncDone};
-  static constexpr wl_output_listener kOutput = {OutputGeometry, OutputMode, OutputDone, OutputScale,
-                                                 OutputName, OutputName};
+  static constexpr wl_output_listener kOutput = {OutputGeometry, OutputMode, OutputDone,
+                                                 OutputScale,    OutputName, OutputName};
   static inline libdecor_interface kDecor = [] {
     libdecor_interface i{};  // and its reserved slots empty
     i.error = DecorError;
@@ -132,8 +133,9 @@ std::unique_ptr<WaylandPlatform> WaylandPlatform::Open(std::string& whyNot) {
   wl_display* display = wl_display_connect(nullptr);
   if (!display) {
     const int error = errno;
-    whyNot = (error == ENOENT || error == ECONNREFUSED ? "no compositor " : "cannot connect to the compositor ") +
-             where + (error ? std::string(": ") + std::strerror(error) : "");
+    whyNot =
+        (error == ENOENT || error == ECONNREFUSED ? "no compositor " : "cannot connect to the compositor ") +
+        where + (error ? std::string(": ") + std::strerror(error) : "");
     return nullptr;
   }
   std::unique_ptr<WaylandPlatform> p(new WaylandPlatform(display, where, answerBy));
@@ -207,7 +209,8 @@ void WaylandPlatform::Global(wl_registry* registry, std::uint32_t name, const ch
   } else if (id == wp_viewporter_interface.name && !viewporter_) {
     viewporter_ = static_cast<wp_viewporter*>(bind(&wp_viewporter_interface, 1));
   } else if (id == wp_fractional_scale_manager_v1_interface.name && !fractionalScales_) {
-    fractionalScales_ = static_cast<wp_fractional_scale_manager_v1*>(bind(&wp_fractional_scale_manager_v1_interface, 1));
+    fractionalScales_ =
+        static_cast<wp_fractional_scale_manager_v1*>(bind(&wp_fractional_scale_manager_v1_interface, 1));
   } else if (id == wl_seat_interface.name) {
     keyboard_.SetSeat(static_cast<wl_seat*>(bind(&wl_seat_interface, 5)));
   } else if (id == wl_output_interface.name) {

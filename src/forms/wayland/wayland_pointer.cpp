@@ -20,7 +20,8 @@ int CursorSize() {
 
 struct PointerListener {
   static WaylandPointer& Of(void* data) { return *static_cast<WaylandPointer*>(data); }
-  static void Enter(void* data, wl_pointer*, std::uint32_t serial, wl_surface* surface, wl_fixed_t, wl_fixed_t) {
+  static void Enter(void* data, wl_pointer*, std::uint32_t serial, wl_surface* surface, wl_fixed_t,
+                    wl_fixed_t) {
     Of(data).Enter(serial, surface);
   }
   static void Leave(void*, wl_pointer*, std::uint32_t, wl_surface*) {}
@@ -33,8 +34,8 @@ struct PointerListener {
   static void AxisDiscrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
 
   // Bound at version 5: the events of later versions never come.
-  static constexpr wl_pointer_listener kPointer = {Enter,      Leave,    Motion,       Button, Axis, Frame,
-                                                   AxisSource, AxisStop, AxisDiscrete, nullptr};
+  static constexpr wl_pointer_listener kPointer = {Enter, Leave,      Motion,   Button,       Axis,
+                                                   Frame, AxisSource, AxisStop, AxisDiscrete, nullptr};
 };
 
 void WaylandPointer::Close() {

@@ -10,7 +10,9 @@ namespace {
 // and a multiple of every whole scale. A compositor asking for more gets this much.
 constexpr std::int64_t kMaxSide = 8192;
 
-std::int64_t RoundedRatio(std::int64_t value, std::int64_t m, std::int64_t d) { return (value * m + d / 2) / d; }
+std::int64_t RoundedRatio(std::int64_t value, std::int64_t m, std::int64_t d) {
+  return (value * m + d / 2) / d;
+}
 }  // namespace
 
 int TSurfaceScale::PixelsPerInch() const { return int(RoundedRatio(96, scale120, 120)); }
@@ -28,7 +30,8 @@ int TSurfaceScale::ToBuffer(std::int64_t logical) const {
 }
 
 int TSurfaceScale::ToLogical(int pixels) const {
-  return int(std::max<std::int64_t>(1, viewport ? RoundedRatio(pixels, 120, scale120) : pixels / BufferScale()));
+  return int(
+      std::max<std::int64_t>(1, viewport ? RoundedRatio(pixels, 120, scale120) : pixels / BufferScale()));
 }
 
 }  // namespace forms::wayland

@@ -94,10 +94,15 @@ struct WindowListener {
 };
 
 WaylandWindow::WaylandWindow(WaylandPlatform& platform, TForm& form, const TWindowParams& params)
-    : platform_(platform), form_(form), scale_{120 * platform.scale(), platform.CanScaleFractionally()},
-      width_(scale_.Fit(params.clientWidth)), height_(scale_.Fit(params.clientHeight)),
-      floatingWidth_(width_), floatingHeight_(height_),
-      caption_(params.caption), buffers_(platform.shm()) {
+    : platform_(platform),
+      form_(form),
+      scale_{120 * platform.scale(), platform.CanScaleFractionally()},
+      width_(scale_.Fit(params.clientWidth)),
+      height_(scale_.Fit(params.clientHeight)),
+      floatingWidth_(width_),
+      floatingHeight_(height_),
+      caption_(params.caption),
+      buffers_(platform.shm()) {
   sizeable_ = params.sizeable;
   closeBox_ = params.systemMenu;
   minimizeBox_ = params.minimize;
@@ -124,7 +129,8 @@ WaylandWindow::WaylandWindow(WaylandPlatform& platform, TForm& form, const TWind
 }
 
 void WaylandWindow::SayUndecorated() {
-  std::fprintf(stderr, "smaylokhod: the compositor draws no window decorations and %s; the window has no title bar\n",
+  std::fprintf(stderr,
+               "smaylokhod: the compositor draws no window decorations and %s; the window has no title bar\n",
                platform_.hasSubcompositor() ? "libdecor is not installed" : "offers no way to draw them");
   SayFrame(true);
 }

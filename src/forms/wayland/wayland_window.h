@@ -127,7 +127,7 @@ class WaylandWindow : public TPlatformWindow {
   TSurfaceScale scale_;
   int bufferScaleSet_ = 1;  // as the surface has it
   bool densityKnown_ = false;
-  int width_, height_;  // the client area, in buffer pixels
+  int width_, height_;                  // the client area, in buffer pixels
   int floatingWidth_, floatingHeight_;  // in buffer pixels
   std::string caption_;
   bool sizeable_ = true, closeBox_ = true, minimizeBox_ = true;  // the frame settings

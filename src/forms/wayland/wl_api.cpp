@@ -17,15 +17,17 @@ bool LoadClientLibraries() {
   // core: both or neither.
   static const bool loaded = [] {
     TClientApi both;
-    const bool found = LoadTable("libwayland-client.so.0", both, [](void* library, TClientApi& api) {
-      bool ok = true;
-      FORMS_WL_FUNCTIONS(FORMS_WL_BIND)
-      return ok;
-    }) && LoadTable("libxkbcommon.so.0", both, [](void* library, TClientApi& api) {
-      bool ok = true;
-      FORMS_XKB_FUNCTIONS(FORMS_WL_BIND)
-      return ok;
-    });
+    const bool found = LoadTable("libwayland-client.so.0", both,
+                                 [](void* library, TClientApi& api) {
+                                   bool ok = true;
+                                   FORMS_WL_FUNCTIONS(FORMS_WL_BIND)
+                                   return ok;
+                                 }) &&
+                       LoadTable("libxkbcommon.so.0", both, [](void* library, TClientApi& api) {
+                         bool ok = true;
+                         FORMS_XKB_FUNCTIONS(FORMS_WL_BIND)
+                         return ok;
+                       });
     if (found) client = both;
     return found;
   }();

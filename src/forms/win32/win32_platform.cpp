@@ -4,8 +4,8 @@
 // Targets: 32-bit Windows and Wine. Cannot: measure fonts other than through
 // GDI's own matching (a missing face is substituted as GDI chooses).
 // Depends on: USER32, GDI32, KERNEL32.
-#include "forms/errors.h"
 #include "forms/win32/win32_platform.h"
+#include "forms/errors.h"
 
 namespace forms::win32 {
 
@@ -39,8 +39,9 @@ const wchar_t* Win32Platform::ClassFor(std::uint32_t background) {
   wc.lpfnWndProc = &Win32Window::WindowProc;
   wc.hInstance = instance_;
   wc.hIcon = LoadIconW(instance_, L"MAINICON");
-  wc.hIconSm = static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                             GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+  wc.hIconSm =
+      static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                    GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
   wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   wc.hbrBackground = CreateSolidBrush(colour);
   wc.lpszClassName = name.c_str();

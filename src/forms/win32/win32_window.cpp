@@ -158,12 +158,8 @@ void Win32Window::OnPaint() {
 LRESULT Win32Window::Dispatch(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-      OnKey(msg, wp, lp);
-      return 0;
-    case WM_PAINT:
-      OnPaint();
-      return 0;
+    case WM_SYSKEYDOWN: OnKey(msg, wp, lp); return 0;
+    case WM_PAINT: OnPaint(); return 0;
     case WM_SIZE:
       // A minimized window keeps its client area; the restore reports it again.
       if (wp != SIZE_MINIMIZED) InputResize(form_, LOWORD(lp), HIWORD(lp));
@@ -179,8 +175,7 @@ LRESULT Win32Window::Dispatch(UINT msg, WPARAM wp, LPARAM lp) {
       InputCloseRequest(form_);
       return r;
     }
-    default:
-      return DefWindowProcW(hwnd_, msg, wp, lp);
+    default: return DefWindowProcW(hwnd_, msg, wp, lp);
   }
 }
 

@@ -70,7 +70,7 @@ class AnswerDeadline {
                                 "smaylokhod: the X display \"%s\" does not answer (%u s)\n", name ? name : "",
                                 kAnswerSeconds);
     noAnswerLength = n < 0 ? 0 : std::min(std::size_t(n), sizeof noAnswerMessage - 1);
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_sigaction = OnNoAnswer;
     // Xlib waits in poll, which fails with EINTR and is retried; a stray
     // signal in the middle of connect or write is restarted.
@@ -95,7 +95,7 @@ class AnswerDeadline {
   AnswerDeadline& operator=(const AnswerDeadline&) = delete;
 
  private:
-  struct sigaction oldAction_{};
+  struct sigaction oldAction_ {};
   sigset_t oldMask_{};
 };
 
@@ -129,8 +129,9 @@ X11Platform::X11Platform() {
   dpy_ = XOpenDisplay(nullptr);
   if (!dpy_) {
     const char* name = XDisplayName(nullptr);
-    throw ENoDisplay(std::string("cannot open the X display \"") + (name ? name : "") + "\" (is DISPLAY set?)",
-                     name ? name : "");
+    throw ENoDisplay(
+        std::string("cannot open the X display \"") + (name ? name : "") + "\" (is DISPLAY set?)",
+        name ? name : "");
   }
   // A write to a connection the server has closed must fail with EPIPE and
   // reach the I/O error handler, not kill the program silently.
@@ -230,7 +231,8 @@ void X11Platform::OnKeyPress(XEvent& ev) {
     // it costs the server's keyboard and modifier maps.
     if (!numLockMask_) numLockMask_ = NumLockMask(dpy_);
     if (!(ev.xkey.state & *numLockMask_))
-      XkbLookupKeySym(dpy_, KeyCode(ev.xkey.keycode), ev.xkey.state & ~(ShiftMask | LockMask), &consumed, &sym);
+      XkbLookupKeySym(dpy_, KeyCode(ev.xkey.keycode), ev.xkey.state & ~(ShiftMask | LockMask), &consumed,
+                      &sym);
   }
   const Word key = KeysymToVirtualKey(std::uint32_t(sym));  // keysyms have 29 bits
   if (key == 0) return;

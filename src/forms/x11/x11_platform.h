@@ -135,7 +135,7 @@ class X11Window : public TPlatformWindow {
   GC gc_ = nullptr;
   int width_, height_;
   std::vector<std::uint8_t> converted_;  // one band, for a visual that is not 0x00RRGGBB
-  bool destroyed_ = false;  // destroyed by someone else
+  bool destroyed_ = false;               // destroyed by someone else
   bool iconSent_ = false;
 };
 

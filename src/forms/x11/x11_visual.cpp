@@ -64,8 +64,8 @@ bool ChoosePixelFormat(Display* dpy, TPixelFormat& format) {
   format.visual = visual;
   format.depth = depth;
   format.bitsPerPixel = bpp;
-  format.asIs = bpp == 32 && visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
-                visual->blue_mask == 0xFF;
+  format.asIs =
+      bpp == 32 && visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
   FillChannel(format.red, visual->red_mask);
   FillChannel(format.green, visual->green_mask);
   FillChannel(format.blue, visual->blue_mask);

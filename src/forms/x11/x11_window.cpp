@@ -18,7 +18,9 @@
 namespace forms::x11 {
 
 X11Window::X11Window(X11Platform& platform, TForm& form, const TWindowParams& params)
-    : platform_(platform), form_(form), width_(std::clamp(params.clientWidth, 1, kMaxClientSide)),
+    : platform_(platform),
+      form_(form),
+      width_(std::clamp(params.clientWidth, 1, kMaxClientSide)),
       height_(std::clamp(params.clientHeight, 1, kMaxClientSide)) {
   Display* dpy = platform_.dpy_;
   const TPixelFormat& format = platform_.format_;
@@ -86,7 +88,8 @@ void X11Window::SetProperties(const TWindowParams& params) {
   const long pid = long(getpid());
   XChangeProperty(dpy, window_, platform_.atom(X11Platform::NET_WM_PID), XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&pid), 1);
-  Atom protocols[] = {platform_.atom(X11Platform::WM_DELETE_WINDOW), platform_.atom(X11Platform::NET_WM_PING)};
+  Atom protocols[] = {platform_.atom(X11Platform::WM_DELETE_WINDOW),
+                      platform_.atom(X11Platform::NET_WM_PING)};
   XSetWMProtocols(dpy, window_, protocols, 2);
   SetFrame(params);
 }
