@@ -12,14 +12,14 @@ namespace {
 // Each setting a frame may be unable to make: the ability it needs, the
 // frame it applies to, the icon and whether the form has it, and what the
 // window does instead.
-struct TRefusal {
+struct TFrameRefusal {
   bool TFrameAbilities::*ability;
   bool sizeable, fixed;  // the frames it applies to
   TBorderIcon icon;
   bool iconSet;
   const char* instead;
 };
-const TRefusal kRefusals[] = {
+const TFrameRefusal kRefusals[] = {
     {&TFrameAbilities::noClose, true, true, biSystemMenu, false, "the close button stays (no biSystemMenu)"},
     {&TFrameAbilities::noMinimize, true, true, biMinimize, false, "it can be minimized (no biMinimize)"},
     {&TFrameAbilities::noMaximize, true, false, biMaximize, false, "it can be maximized (no biMaximize)"},
@@ -33,7 +33,7 @@ void InputFrameMade(TForm& form, const TFrameAbilities& can) {
   unsigned refused = 0;
   std::string line;
   for (unsigned i = 0; i < std::size(kRefusals); ++i) {
-    const TRefusal& r = kRefusals[i];
+    const TFrameRefusal& r = kRefusals[i];
     if (can.*r.ability || !(sizeable ? r.sizeable : r.fixed) ||
         ((form.BorderIcons & r.icon) != 0) != r.iconSet)
       continue;

@@ -102,10 +102,10 @@ WaylandWindow::WaylandWindow(WaylandPlatform& platform, TForm& form, const TWind
       floatingWidth_(width_),
       floatingHeight_(height_),
       caption_(params.caption),
+      sizeable_(params.sizeable),
+      closeBox_(params.systemMenu),
+      minimizeBox_(params.minimize),
       buffers_(platform.shm()) {
-  sizeable_ = params.sizeable;
-  closeBox_ = params.systemMenu;
-  minimizeBox_ = params.minimize;
   surface_ = wl_compositor_create_surface(platform_.compositor());
   wl_surface_add_listener(surface_, &WindowListener::kSurfaceEvents, this);
   if (scale_.viewport) {

@@ -130,7 +130,7 @@ class WaylandWindow : public TPlatformWindow {
   int width_, height_;                  // the client area, in buffer pixels
   int floatingWidth_, floatingHeight_;  // in buffer pixels
   std::string caption_;
-  bool sizeable_ = true, closeBox_ = true, minimizeBox_ = true;  // the frame settings
+  bool sizeable_, closeBox_, minimizeBox_;  // the frame settings
   wl_surface* surface_ = nullptr;
   xdg_surface* xdgSurface_ = nullptr;
   xdg_toplevel* toplevel_ = nullptr;
