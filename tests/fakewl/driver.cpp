@@ -135,16 +135,9 @@ Image FakeCompositor::Shown() {
 
 testing::AssertionResult FakeCompositor::FaceAt(int x, int y, int controlSize,
                                                 std::chrono::milliseconds timeout) {
-  std::string diff = "nothing shown";
-  const bool shown = xtest::WaitFor(
-      [&] {
-        const Image got = Shown();
-        if (got.pixels.empty()) return false;
-        diff = xtest::Compare(got, xtest::ExpectedFrame(got.width, got.height, x, y, controlSize));
-        return diff.empty();
-      },
-      timeout);
-  if (shown) return testing::AssertionSuccess();
+  std::string diff;
+  if (xtest::WaitForFace([&] { return Shown(); }, x, y, controlSize, timeout, &diff))
+    return testing::AssertionSuccess();
   return testing::AssertionFailure() << "face not at " << x << "," << y << ": " << diff;
 }
 

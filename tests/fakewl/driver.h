@@ -31,7 +31,6 @@ class FakeCompositor {
 
   const std::string& dir() const { return dir_; }
   std::string SocketPath() const { return dir_ + "/wayland-fake"; }
-  pid_t pid() const { return pid_; }
   // What the game needs to connect: no DISPLAY, so no X11 fallback hides a
   // failure, and no WAYLAND_SOCKET.
   std::vector<std::string> ClientEnv() const;
@@ -67,7 +66,6 @@ class Game {
   explicit Game(FakeCompositor& fake, const std::vector<std::string>& env = {},
                 std::vector<std::string> argv = {});
   ~Game();
-  pid_t pid() const { return pid_; }
   // Its exit code once it has ended (see Process::Wait), kept once known.
   std::optional<int> Wait(std::chrono::milliseconds timeout);
   bool Running() { return !Wait(0ms); }

@@ -135,7 +135,6 @@ void EnterOutputs(Surface* s);  // the output the window is shown on
 std::uint32_t SendPointer(bool enter);
 // The seat's events, for the commands.
 void SendKeymap(const std::string& variant);
-void SendRepeat(int rate, int delay);
 void SendKey(std::uint32_t key, bool pressed);
 void SendCapabilities(std::uint32_t caps);
 void ReleaseAll();  // every buffer this compositor holds

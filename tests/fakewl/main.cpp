@@ -28,7 +28,6 @@ namespace {
 
 const char kUsage[] =
     "usage: fakewl [options]   (commands on standard input; see Command in main.cpp)\n"
-    "  --socket=NAME        the socket in $XDG_RUNTIME_DIR (wayland-fake)\n"
     "  --scale=N            the output's scale (1)\n"
     "  --no-decoration      no zxdg_decoration_manager_v1\n"
     "  --no-subcompositor   no wl_subcompositor\n"
@@ -44,8 +43,6 @@ const char kUsage[] =
     "  --fractional[=S]     wp_fractional_scale_manager_v1 and wp_viewporter; preferred_scale S\n"
     "                       (in 120ths) as each surface's fractional scale is made\n"
     "  --second-output=N    a second output, of scale N, where the window is shown\n";
-
-bool answering = true;  // false after `stop`: the clients are no longer read or written
 
 // A run of configures of two sizes in turn, each sent as soon as the client
 // has acknowledged the one before: it may draw each size, if it can.
@@ -146,8 +143,8 @@ void StormStep() {
   if (--storm.left == 0) Answer("ok " + std::to_string(fake.serial));
 }
 
-// One command line; false for `quit`.
-bool Command(const std::string& line) {
+// One command line, answered in one line.
+void Command(const std::string& line) {
   std::istringstream in(line);
   std::string c;
   in >> c;
@@ -157,7 +154,7 @@ bool Command(const std::string& line) {
   if (c == "configure" && in >> a >> b && States(in, states)) {
     // W H [STATE...]: the toplevel's next size, in logical pixels, and states
     // (maximized, fullscreen, resizing, tiled)
-    if (!Toplevel()) return Answer("error no window"), true;
+    if (!Toplevel()) return Answer("error no window");
     SendConfigure(int(a), int(b), states);
     Answer("ok " + std::to_string(fake.serial));
   } else if (c == "decoration" && in >> word && (word == "client" || word == "server")) {  // who draws them
@@ -179,9 +176,6 @@ bool Command(const std::string& line) {
   } else if ((c == "key" || c == "keydown" || c == "keyup") && in >> a) {  // an evdev code
     if (c != "keyup") SendKey(std::uint32_t(a), true);
     if (c != "keydown") SendKey(std::uint32_t(a), false);
-    Answer("ok");
-  } else if (c == "repeat" && in >> a >> b) {  // RATE DELAY
-    SendRepeat(int(a), int(b));
     Answer("ok");
   } else if (c == "keymap" && in >> word) {
     SendKeymap(word);
@@ -209,20 +203,13 @@ bool Command(const std::string& line) {
   } else if (c == "hangup") {
     if (fake.client) wl_client_destroy(fake.client);
     Answer("ok");
-  } else if (c == "stop") {
-    answering = false;
-    Answer("ok");
   } else if (c == "state") {
     Answer(State());
   } else if (c == "pixels" && in >> word) {  // PATH: the shown pixels, 32-bit words, row by row
     Answer(Pixels(word));
-  } else if (c == "quit") {
-    Answer("ok");
-    return false;
   } else {
     Answer("error cannot do: " + line);
   }
-  return true;
 }
 
 bool Option(const std::string& arg) {
@@ -231,9 +218,7 @@ bool Option(const std::string& arg) {
     return arg.compare(0, n, name) == 0 ? arg.c_str() + n : nullptr;
   };
   Options& o = fake.options;
-  if (const char* v = value("--socket=")) {
-    o.socket = v;
-  } else if (const char* scale = value("--scale=")) {
+  if (const char* scale = value("--scale=")) {
     o.scale = std::atoi(scale);
   } else if (const char* keymap = value("--keymap=")) {
     o.keymap = keymap;
@@ -300,24 +285,24 @@ int Run() {
 
   wl_event_loop* loop = wl_display_get_event_loop(fake.display);
   std::string input;
-  for (bool running = true; running;) {
+  for (;;) {
     pollfd fds[2] = {{0, POLLIN, 0}, {wl_event_loop_get_fd(loop), POLLIN, 0}};
-    if (poll(fds, answering ? 2 : 1, storm.left > 0 ? 1 : -1) < 0 && errno != EINTR) break;
-    if (answering) wl_event_loop_dispatch(loop, 0);
+    if (poll(fds, 2, storm.left > 0 ? 1 : -1) < 0 && errno != EINTR) break;
+    wl_event_loop_dispatch(loop, 0);
     if (fds[0].revents) {
       char buf[4096];
       const ssize_t n = read(0, buf, sizeof buf);
       if (n <= 0 && !(n < 0 && errno == EINTR)) break;  // the test is gone
       if (n > 0) input.append(buf, std::size_t(n));
-      for (std::size_t eol; running && (eol = input.find('\n')) != std::string::npos;) {
+      for (std::size_t eol; (eol = input.find('\n')) != std::string::npos;) {
         const std::string line = input.substr(0, eol);
         input.erase(0, eol + 1);
-        running = Command(line);
-        if (answering) wl_display_flush_clients(fake.display);
+        Command(line);
+        wl_display_flush_clients(fake.display);
       }
     }
-    if (answering && storm.left > 0) StormStep();
-    if (answering) wl_display_flush_clients(fake.display);
+    if (storm.left > 0) StormStep();
+    wl_display_flush_clients(fake.display);
   }
   wl_display_destroy_clients(fake.display);
   wl_display_destroy(fake.display);

@@ -97,9 +97,8 @@ void Global(const wl_interface* interface, int version, std::function<void(wl_re
   wl_global_create(fake.display, interface, version, globals.back().get(), Bind);
 }
 
-wl_resource* NewResource(wl_argument* args, int index) {
-  return reinterpret_cast<wl_resource*>(args[index].o);
-}
 wl_resource* Object(wl_argument* args, int index) { return reinterpret_cast<wl_resource*>(args[index].o); }
+// A new_id argument is the resource made for it, passed as an object.
+wl_resource* NewResource(wl_argument* args, int index) { return Object(args, index); }
 
 }  // namespace fakewl

@@ -67,14 +67,6 @@ void SendKeymap(const std::string& variant) {
   for (wl_resource* k : fake.keyboards) SendKeymapTo(k, variant);
 }
 
-void SendRepeat(int rate, int delay) {
-  fake.options.repeatRate = rate;
-  fake.options.repeatDelay = delay;
-  for (wl_resource* k : fake.keyboards)
-    if (wl_resource_get_version(k) >= WL_KEYBOARD_REPEAT_INFO_SINCE_VERSION)
-      wl_keyboard_send_repeat_info(k, rate, delay);
-}
-
 void SendKey(std::uint32_t key, bool pressed) {
   const std::uint32_t state = pressed ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED;
   for (wl_resource* k : fake.keyboards)

@@ -72,10 +72,13 @@ std::string Compare(const Image& got, const Image& want) {
 
 bool WaitForFace(const std::function<Image()>& grab, int x, int y, int controlSize,
                  std::chrono::milliseconds timeout, std::string* why) {
-  std::string diff;
+  std::string diff = "nothing shown";
   const bool ok = WaitFor(
       [&] {
         const Image got = grab();
+        // A grab of nothing (a window gone, no frame yet) would match an
+        // expected frame of nothing.
+        if (got.pixels.empty()) return false;
         diff = Compare(got, ExpectedFrame(got.width, got.height, x, y, controlSize));
         return diff.empty();
       },
