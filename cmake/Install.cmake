@@ -23,11 +23,10 @@ if(WIN32)
   # where the build gets that code: libjpeg-turbo's source, as
   # tools/build-libjpeg-win32 installs its notices beside the library, and
   # the Debian packages of the cross compiler.
-  set(SMAYLOKHOD_JPEG_NOTICES "${JPEG_INCLUDE_DIR}/../share/doc/libjpeg-turbo" CACHE PATH
-      "Folder with libjpeg-turbo's LICENSE.md and README.ijg, for the zip")
+  set(jpeg_notices "${JPEG_INCLUDE_DIR}/../share/doc/libjpeg-turbo")
   set(notices
-    "${SMAYLOKHOD_JPEG_NOTICES}/LICENSE.md" libjpeg-turbo.txt
-    "${SMAYLOKHOD_JPEG_NOTICES}/README.ijg" libjpeg-turbo-README.ijg.txt
+    "${jpeg_notices}/LICENSE.md" libjpeg-turbo.txt
+    "${jpeg_notices}/README.ijg" libjpeg-turbo-README.ijg.txt
     /usr/share/doc/mingw-w64-i686-dev/copyright mingw-w64-runtime.txt
     /usr/share/doc/gcc-mingw-w64-base/copyright gcc-runtime.txt)
   configure_file("${pkg_src}/README-windows.txt.in" "${pkg_out}/README.txt" @ONLY NEWLINE_STYLE CRLF)
@@ -163,10 +162,6 @@ install(FILES "${pkg_out}/changelog.Debian.gz" DESTINATION "${CMAKE_INSTALL_DOCD
 # so does the install where some of it is missing.
 set(built_targets smaylokhod smaylokhod_icons smaylokhod_docs)
 set(built_files "$<TARGET_FILE:smaylokhod>" ${icon_pngs} "${pkg_out}/smaylokhod.6.gz" "${pkg_out}/changelog.Debian.gz")
-if(SMAYLOKHOD_SCREENSHOT)
-  list(APPEND built_targets smaylokhod_screenshot)
-  list(APPEND built_files "${shot}")
-endif()
 add_custom_target(smaylokhod_install_files)
 add_dependencies(smaylokhod_install_files ${built_targets})
 file(GENERATE OUTPUT "${built_list}" CONTENT "set(SMAYLOKHOD_BUILD_DIR [==[${PROJECT_BINARY_DIR}]==])

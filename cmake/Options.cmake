@@ -1,6 +1,6 @@
 # Every setting of the build, declared here and nowhere else; README.md's
-# table lists each. The ones that add to what is built are off by default on
-# every machine: a plain build starts no X server and fetches nothing.
+# tables list each. The ones that start an X server or fetch something
+# (SCREENSHOT, WINE_TESTS, BENCH) are off by default on every machine.
 
 option(SMAYLOKHOD_WERROR "Treat compiler warnings as errors" OFF)
 option(SMAYLOKHOD_TESTS "Build the tests (they need tools/install-deps test)" ON)
