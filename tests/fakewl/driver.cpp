@@ -1,13 +1,9 @@
-// The fake compositor started through posix_spawn with one socket pair as
+// The fake compositor started as a child process with one socket pair as
 // its standard input and output; the game's figures from /proc.
 #include "fakewl/driver.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,28 +27,16 @@ FakeCompositor::FakeCompositor(const std::vector<std::string>& flags) {
   fd_ = fds[0];
   std::vector<std::string> argv = {FAKEWL_BINARY};
   argv.insert(argv.end(), flags.begin(), flags.end());
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  std::vector<std::string> env =
-      xtest::Environment({"XDG_RUNTIME_DIR=" + dir_, "WAYLAND_DISPLAY", "WAYLAND_SOCKET"});
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 0);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
   const std::string log = dir_ + "/fakewl.log";
-  posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int rc = posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (rc != 0) {
-    close(fd_);
-    std::filesystem::remove_all(dir_);
-    throw std::runtime_error("cannot start " + argv[0]);
+  try {
+    process_ = xtest::Process(argv, {"XDG_RUNTIME_DIR=" + dir_, "WAYLAND_DISPLAY", "WAYLAND_SOCKET"}, log,
+                              false, fds[1]);
+  } catch (const std::exception&) {
+    close(fds[1]);
+    Stop();  // no destructor runs for a constructor that throws
+    throw;
   }
+  close(fds[1]);
   std::string ready;
   try {
     ready = ReadLine(10s);
@@ -68,11 +52,7 @@ FakeCompositor::FakeCompositor(const std::vector<std::string>& flags) {
 FakeCompositor::~FakeCompositor() { Stop(); }
 
 void FakeCompositor::Stop() {
-  if (pid_ > 0) {
-    kill(pid_, SIGKILL);  // stopped or not
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
+  process_ = xtest::Process();  // SIGKILL, stopped or not
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   std::error_code ignored;

@@ -53,7 +53,7 @@ class FakeCompositor {
   std::string ReadLine(std::chrono::milliseconds timeout);
 
   std::string dir_;
-  pid_t pid_ = -1;
+  xtest::Process process_;
   int fd_ = -1;  // its standard input and output
   std::string input_;
 };

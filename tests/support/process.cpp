@@ -59,7 +59,7 @@ pid_t Spawn(const ExecArgs& exec, posix_spawn_file_actions_t* actions) {
 }  // namespace
 
 Process::Process(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                 const std::string& stderrPath, bool endWithParent) {
+                 const std::string& stderrPath, bool endWithParent, int stdioFd) {
   const ExecArgs exec(argv, env);
   if (endWithParent) {
     // posix_spawn cannot ask for the parent-death signal: fork, and only
@@ -74,6 +74,7 @@ Process::Process(const std::vector<std::string>& argv, const std::vector<std::st
         const int fd = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd >= 0) dup2(fd, 2);
       }
+      if (stdioFd >= 0 && (dup2(stdioFd, 0) < 0 || dup2(stdioFd, 1) < 0)) _exit(127);
       execvpe(exec.args[0], exec.args.data(), exec.envp.data());
       _exit(127);
     }
@@ -83,6 +84,10 @@ Process::Process(const std::vector<std::string>& argv, const std::vector<std::st
   posix_spawn_file_actions_init(&actions);
   if (!stderrPath.empty())
     posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (stdioFd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, stdioFd, 0);
+    posix_spawn_file_actions_adddup2(&actions, stdioFd, 1);
+  }
   pid_ = Spawn(exec, &actions);
 }
 

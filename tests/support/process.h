@@ -22,8 +22,9 @@ class Process {
   // goes to `stderrPath` if one is given. With `endWithParent` the child is
   // killed when the thread that started it ends, even by a crash: for
   // servers, which would otherwise outlive a failed run (SIGTERM).
+  // `stdioFd`, if one is given, becomes its standard input and output.
   Process(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
-          const std::string& stderrPath = {}, bool endWithParent = false);
+          const std::string& stderrPath = {}, bool endWithParent = false, int stdioFd = -1);
   Process(Process&& o) noexcept : pid_(o.pid_) { o.pid_ = -1; }
   Process& operator=(Process&& o) noexcept;
   ~Process();  // SIGKILL, if still running
