@@ -4,14 +4,11 @@
 // where libdecor draws the title bar, also libdecor's plugin and what its
 // fontconfig reads. SMAYLOKHOD_BINARY is the script that runs the game under
 // strace, writing the trace where SMAYLOKHOD_TRACE says.
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <regex>
 
 #include "e2e/wlharness.h"
-#include "reliability/trace.h"
+#include "reliability/trace_check.h"
 
 using namespace wl;
 
@@ -19,58 +16,28 @@ namespace {
 
 using namespace trace;
 
-// A trace file named after this process: test runs may share the temporary directory.
-std::string TracePath(const std::string& what) {
-  return testing::TempDir() + "smaylokhod-" + what + "-trace-" + std::to_string(getpid()) + ".txt";
-}
-
 std::string EnvValue(const std::vector<std::string>& env, const std::string& name) {
   for (const std::string& e : env)
     if (e.rfind(name + "=", 0) == 0) return e.substr(name.size() + 1);
   return "";
 }
 
-// What a run may do beyond its libraries, the compositor's socket and memfds.
-struct Allowed {
-  std::regex reads{"$^"};  // further paths opened for reading
-  bool threads = false;
-};
-
-// Checks what every Wayland run must hold; returns what was opened for
+// Checks what every Wayland run must hold: a traced run's, its buffers in
+// memfds, and no keymap folder looked into; returns what was opened for
 // reading beyond `allowed`, one an indented line.
 std::string CheckTrace(const std::vector<Call>& calls, const std::vector<std::string>& clientEnv,
-                       const Allowed& allowed) {
+                       Allowed allowed) {
   const Summary s = Summarize(calls);
-  EXPECT_TRUE(s.writes.empty()) << "opened for writing or changed:" << Lines(s.writes);
-  EXPECT_TRUE(s.serving.empty()) << Lines(s.serving);
-  EXPECT_TRUE(s.starts.empty()) << "started:" << Lines(s.starts);
-  if (!allowed.threads) {
-    EXPECT_TRUE(s.threads.empty()) << "started:" << Lines(s.threads);
-  }
-  // The buffers: memory of the game's own, handed to the compositor.
-  EXPECT_FALSE(s.memfds.empty()) << "no memfd for the buffers";
-  EXPECT_EQ(s.sockets.size(), 1u) << Lines(s.sockets);
-  for (const Call* c : s.sockets) EXPECT_EQ(c->args.rfind("AF_UNIX, ", 0), 0u) << c->line;
+  allowed.memfds = true;  // the buffers: memory of the game's own, handed to the compositor
   const std::string socket =
       EnvValue(clientEnv, "XDG_RUNTIME_DIR") + "/" + EnvValue(clientEnv, "WAYLAND_DISPLAY");
-  EXPECT_EQ(s.connects.size(), 1u) << Lines(s.connects);
-  for (const Call* c : s.connects)
-    EXPECT_TRUE(FirstQuoted(c->args) == socket && Succeeded(*c)) << c->line << "\n  not " << socket;
+  const std::string others = CheckRun(s, calls.size(), socket, allowed);
   // Not even looked for: xkbcommon's include folders, the user's or the system's.
   static const std::regex kKeymapFolder(R"(/\.?xkb(/|$))");
   std::vector<const Call*> keymaps;
   for (const Call* c : s.files)
     if (std::regex_search(FirstQuoted(c->args), kKeymapFolder)) keymaps.push_back(c);
   EXPECT_TRUE(keymaps.empty()) << "looked for keymaps:" << Lines(keymaps);
-
-  std::string list, others;
-  for (const std::string& p : s.read) {
-    list += "\n  " + p;
-    if (!IsLibrary(p) && !IsRuntimeRead(s, p) && !std::regex_match(p, allowed.reads)) others += "\n  " + p;
-  }
-  std::printf("trace: %zu calls, %zu threads; opened for reading:%s\n", calls.size(), s.threads.size(),
-              list.c_str());
-  testing::Test::RecordProperty("opened_for_reading", std::to_string(s.read.size()));
   return others;
 }
 
