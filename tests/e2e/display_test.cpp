@@ -314,3 +314,39 @@ TEST(Keypad, WithNumLockOffAKeypadArrowMovesTheFaceWhateverIsHeldWithOrWithoutXk
 }
 
 }  // namespace
+
+namespace {
+
+// Moves Num_Lock's key from the modifier it is on to Mod3 (Mod2 on a default
+// server), as a layout switch may: the server says so with MappingNotify.
+void MoveNumLockToMod3(Display* d) {
+  const KeyCode numLock = XKeysymToKeycode(d, XK_Num_Lock);
+  XModifierKeymap* map = XGetModifierMapping(d);
+  for (int m = 0; m < 8; ++m) XDeleteModifiermapEntry(map, numLock, m);
+  map = XInsertModifiermapEntry(map, numLock, Mod3MapIndex);
+  ASSERT_EQ(XSetModifierMapping(d, map), MappingSuccess);
+  XFreeModifiermap(map);
+  XSync(d, False);
+}
+
+TEST(Keypad, AfterNumLockMovesToAnotherModifierTheKeypadFollowsIt) {
+  for (bool xkb : {true, false}) {
+    SCOPED_TRACE(xkb ? "with XKB" : "XKB_DISABLE=1");
+    XServer x;
+    Game g(x, xkb ? std::vector<std::string>{} : std::vector<std::string>{"XKB_DISABLE=1"});
+    EXPECT_FACE(g, 232, 120);
+    g.Key("KP_Right");  // NumLock's modifier is looked up now, at the first keypad key
+    EXPECT_FACE(g, 236, 120);
+    MoveNumLockToMod3(x.dpy());
+    // NumLock on, now Mod3: Shift gives the keypad's arrows back, as on the desktop.
+    XkbLockModifiers(x.dpy(), XkbUseCoreKbd, Mod3Mask, Mod3Mask);
+    g.Key("KP_Right", {"Shift_L"});
+    EXPECT_FACE(g, 240, 120) << "Shift with NumLock on did not give the arrow";
+    // NumLock off: Mod3 now means nothing to the keypad.
+    XkbLockModifiers(x.dpy(), XkbUseCoreKbd, Mod3Mask, 0);
+    g.Key("KP_Down", {"Shift_L"});
+    EXPECT_FACE(g, 240, 124);
+  }
+}
+
+}  // namespace

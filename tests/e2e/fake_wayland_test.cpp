@@ -14,25 +14,11 @@
 #include "fakewl/driver.h"
 
 using namespace fakewl;
-using xtest::Compare;
-using xtest::ExpectedFrame;
 using xtest::WaitFor;
 
 namespace {
 
 constexpr int kKeyboardCapability = 2;  // wl_seat's capability bit
-
-// The face at x, y with the white it leaves behind around it.
-bool FaceIsAt(const Image& shown, int x, int y) {
-  return Compare(shown.Crop(x - 4, y - 4, 65, 65), ExpectedFrame(65, 65, 4, 4)).empty();
-}
-
-// The face's left edge on row y, among the places an arrow can take it; -1 if none.
-int FindFace(const Image& shown, int y) {
-  for (int x = 232 % 4; x + 61 <= shown.width; x += 4)
-    if (FaceIsAt(shown, x, y)) return x;
-  return -1;
-}
 
 TEST(FakeWayland, DrawsTheFaceMovesItOnArrowsAndEndsWithZeroOnClose) {
   FakeCompositor fake;

@@ -165,10 +165,25 @@ std::chrono::milliseconds Game::CpuTime() const {
   return std::chrono::milliseconds((user + system) * 1000 / sysconf(_SC_CLK_TCK));
 }
 
-long Game::PeakRssKb() const {
-  std::istringstream in(xtest::ReadFile("/proc/" + std::to_string(pid_) + "/status"));
+namespace {
+// The number after `key` in /proc/PID/status, -1 if there is none.
+long long StatusValue(pid_t pid, const std::string& key) {
+  std::istringstream in(xtest::ReadFile("/proc/" + std::to_string(pid) + "/status"));
   for (std::string line; std::getline(in, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    if (line.rfind(key, 0) == 0) return std::stoll(line.substr(key.size()));
+  return -1;
+}
+}  // namespace
+
+long Game::PeakRssKb() const { return long(StatusValue(pid_, "VmHWM:")); }
+
+long long Game::Wakeups() const {
+  return StatusValue(pid_, "voluntary_ctxt_switches:") + StatusValue(pid_, "nonvoluntary_ctxt_switches:");
+}
+
+int FindFace(const Image& shown, int y) {
+  for (int x = 232 % 4; x + 61 <= shown.width; x += 4)
+    if (xtest::Compare(shown.Crop(x - 4, y - 4, 65, 65), xtest::ExpectedFrame(65, 65, 4, 4)).empty()) return x;
   return -1;
 }
 

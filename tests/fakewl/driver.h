@@ -73,6 +73,9 @@ class Game {
   // Its user and system CPU time so far, and its peak resident memory.
   std::chrono::milliseconds CpuTime() const;
   long PeakRssKb() const;
+  // How often it has been woken up so far: the times it gave the CPU up or
+  // had it taken away (its context switches).
+  long long Wakeups() const;
 
  private:
   std::string stderr_;
@@ -80,6 +83,10 @@ class Game {
   pid_t pid_;
   std::optional<int> code_;
 };
+
+// The face's left edge on row y of what is shown, among the places an arrow
+// can take it; -1 if it is not there.
+int FindFace(const Image& shown, int y);
 
 // How the game ended, or that it runs, and its standard error: for a failure's message.
 std::string Ending(Game& game);

@@ -3,6 +3,7 @@
 #pragma once
 #include <wayland-server.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@ struct Options {
   bool release = true;    // false: buffers are held until the `release` command
   bool frames = true;     // false: frame callbacks are never done
   bool stopOnAccept = false;
+  bool muteAtFirstCommit = false;  // a busy compositor: nothing is sent from then on until `unmute`
   std::string keymap = "us";  // the first keymap; see SendKeymap
   int repeatRate = 25, repeatDelay = 600;
   int compositorVersion = 4;
@@ -62,6 +64,8 @@ struct Surface {
   int pendingViewWidth = -1, pendingViewHeight = -1, viewWidth = -1, viewHeight = -1;
   // xdg_toplevel's least and greatest size (0: no limit), double-buffered too.
   int pendingMin[2] = {}, pendingMax[2] = {}, min[2] = {}, max[2] = {};
+  // wl_surface.damage_buffer's rectangles (x, y, w, h) since the last commit.
+  std::vector<std::array<int, 4>> pendingDamage;
   wl_resource* viewport = nullptr;
   wl_resource* subsurface = nullptr;  // its wl_subsurface, if it is one
   Surface* parent = nullptr;
@@ -100,9 +104,13 @@ struct Fake {
   long long attachedPool = 0;
   int maxWidth = 0, maxHeight = 0;      // the largest sides of any buffer attached
   std::uint32_t serial = 0, acked = 0;  // the last configure sent and the last acknowledged
+  bool muted = false;  // what is sent to the client waits
   Shown shown;
+  // The damage of the last commit of a buffer to the toplevel, in buffer pixels.
+  std::vector<std::array<int, 4>> damage;
   Cursor cursor;
-  wl_resource* pointerOver = nullptr;  // the surface the pointer is over
+  wl_resource* pointerOver = nullptr;   // the surface the pointer is over
+  wl_resource* keyboardOver = nullptr;  // the surface the keyboard is on
 };
 extern Fake fake;
 
@@ -139,6 +147,8 @@ void SendKey(std::uint32_t key, bool pressed);
 void SendCapabilities(std::uint32_t caps);
 void ReleaseAll();  // every buffer this compositor holds
 void EnterKeyboards(Surface* s);
+// The keyboard leaves the window, or comes back to it; false if it is there already, or not.
+bool SendKeyboard(bool enter);
 std::uint32_t Now();  // milliseconds, for event times
 
 }  // namespace fakewl

@@ -35,6 +35,7 @@ const char kUsage[] =
     "  --hold-buffers       release buffers only on the `release` command\n"
     "  --no-frames          never finish a frame callback\n"
     "  --stop-on-accept     SIGSTOP itself as the first client connects\n"
+    "  --mute-at-first-commit  send nothing after the window's first commit, until `unmute`\n"
     "  --keymap=VARIANT     us, short, nonul or invalid (us)\n"
     "  --repeat=RATE,DELAY  the keyboard's repeat_info (25,600)\n"
     "  --compositor-version=N  wl_compositor's version (4)\n"
@@ -166,6 +167,18 @@ void Command(const std::string& line) {
   } else if (c == "pointer" && in >> word && (word == "enter" || word == "leave")) {  // the window
     const std::uint32_t serial = SendPointer(word == "enter");
     Answer(serial ? "ok " + std::to_string(serial) : "error no window, or the pointer is there already");
+  } else if (c == "keyboard" && in >> word && (word == "enter" || word == "leave")) {  // the window
+    Answer(SendKeyboard(word == "enter") ? "ok" : "error no window, or the keyboard is there already");
+  } else if (c == "damage") {  // of the last commit of a buffer to the window: X,Y,WxH each
+    std::string out = "ok";
+    for (const auto& d : fake.damage)
+      out += " " + std::to_string(d[0]) + "," + std::to_string(d[1]) + "," + std::to_string(d[2]) + "x" +
+             std::to_string(d[3]);
+    Answer(out);
+  } else if ((c == "stop" || c == "continue") && fake.client) {  // the client, as a suspend would
+    pid_t pid = 0;
+    wl_client_get_credentials(fake.client, &pid, nullptr, nullptr);
+    Answer(pid > 0 && kill(pid, c == "stop" ? SIGSTOP : SIGCONT) == 0 ? "ok" : "error cannot signal it");
   } else if (c == "cursor") {  // the last set_cursor and its surface's buffer
     Answer(CursorState());
   } else if (c == "subsurfaces") {  // the window's: places and buffer sizes
@@ -202,6 +215,9 @@ void Command(const std::string& line) {
     Answer(fake.wmBases.empty() ? "error no xdg_wm_base" : "ok");
   } else if (c == "hangup") {
     if (fake.client) wl_client_destroy(fake.client);
+    Answer("ok");
+  } else if (c == "unmute") {  // what waits is sent
+    fake.muted = false;
     Answer("ok");
   } else if (c == "state") {
     Answer(State());
@@ -249,6 +265,8 @@ bool Option(const std::string& arg) {
     o.frames = false;
   } else if (arg == "--stop-on-accept") {
     o.stopOnAccept = true;
+  } else if (arg == "--mute-at-first-commit") {
+    o.muteAtFirstCommit = true;
   } else {
     return false;
   }
@@ -298,11 +316,11 @@ int Run() {
         const std::string line = input.substr(0, eol);
         input.erase(0, eol + 1);
         Command(line);
-        wl_display_flush_clients(fake.display);
+        if (!fake.muted) wl_display_flush_clients(fake.display);
       }
     }
     if (storm.left > 0) StormStep();
-    wl_display_flush_clients(fake.display);
+    if (!fake.muted) wl_display_flush_clients(fake.display);
   }
   wl_display_destroy_clients(fake.display);
   wl_display_destroy(fake.display);

@@ -96,8 +96,24 @@ std::uint32_t SendPointer(bool enter) {
 }
 
 void EnterKeyboards(Surface* s) {
+  fake.keyboardOver = s->resource;
   for (wl_resource* k : fake.keyboards)
     if (wl_resource_get_client(k) == wl_resource_get_client(s->resource)) Enter(k, s);
+}
+
+bool SendKeyboard(bool enter) {
+  Surface* s = Toplevel();
+  if (!s || !s->mapped || (fake.keyboardOver != nullptr) == enter) return false;
+  if (enter) {
+    EnterKeyboards(s);
+    return true;
+  }
+  const std::uint32_t serial = wl_display_next_serial(fake.display);
+  for (wl_resource* k : fake.keyboards)
+    if (wl_resource_get_client(k) == wl_resource_get_client(fake.keyboardOver))
+      wl_keyboard_send_leave(k, serial, fake.keyboardOver);
+  fake.keyboardOver = nullptr;
+  return true;
 }
 
 void SetUpSeat() {
@@ -115,7 +131,9 @@ void SetUpSeat() {
     if (wl_resource_get_version(k) >= WL_KEYBOARD_REPEAT_INFO_SINCE_VERSION)
       wl_keyboard_send_repeat_info(k, fake.options.repeatRate, fake.options.repeatDelay);
     Surface* s = Toplevel();
-    if (s && s->mapped && wl_resource_get_client(s->resource) == wl_resource_get_client(k)) Enter(k, s);
+    if (s && s->mapped && s->resource == fake.keyboardOver &&
+        wl_resource_get_client(s->resource) == wl_resource_get_client(k))
+      Enter(k, s);
   });
   OnDestroy("wl_keyboard", [](wl_resource* r) { std::erase(fake.keyboards, r); });
   On("wl_seat", "get_pointer",

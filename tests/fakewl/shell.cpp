@@ -52,6 +52,8 @@ void Commit(Surface* s) {
   s->viewHeight = s->pendingViewHeight;
   std::copy(s->pendingMin, s->pendingMin + 2, s->min);
   std::copy(s->pendingMax, s->pendingMax + 2, s->max);
+  if (s->attached && s->toplevel && s->pending) fake.damage = s->pendingDamage;
+  s->pendingDamage.clear();
   if (s->attached) {
     Buffer* old = s->current;
     s->current = std::exchange(s->pending, nullptr);
@@ -77,6 +79,7 @@ void Commit(Surface* s) {
     }
   }
   if (!s->toplevel) return;
+  if (fake.commits == 0 && fake.options.muteAtFirstCommit) fake.muted = true;
   ++fake.commits;
   // A real compositor answers a toplevel's first commit with its first configure.
   if (!s->configured && fake.options.configure) SendConfigure(0, 0);
@@ -112,6 +115,7 @@ void SetUpSurfaces() {
       if (child->parent == s) child->parent = nullptr;
     if (fake.cursor.surface == r) fake.cursor.surface = nullptr;
     if (fake.pointerOver == r) fake.pointerOver = nullptr;
+    if (fake.keyboardOver == r) fake.keyboardOver = nullptr;
     delete s;
   });
   On("wl_surface", "attach", [](wl_resource* r, wl_argument* a) {
@@ -126,6 +130,9 @@ void SetUpSurfaces() {
     fake.attachedPool = (long long)b.pool->size;
     fake.maxWidth = std::max(fake.maxWidth, b.width);
     fake.maxHeight = std::max(fake.maxHeight, b.height);
+  });
+  On("wl_surface", "damage_buffer", [](wl_resource* r, wl_argument* a) {
+    Data<Surface>(r)->pendingDamage.push_back({a[0].i, a[1].i, a[2].i, a[3].i});
   });
   On("wl_surface", "frame",
      [](wl_resource* r, wl_argument* a) { Data<Surface>(r)->pendingFrames.push_back(NewResource(a, 0)); });
