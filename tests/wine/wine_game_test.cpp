@@ -2,6 +2,8 @@
 // GoogleTest first: Xlib's macros (None, Bool) would break its headers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "wine_session.h"
 
 namespace {
@@ -101,6 +103,52 @@ TEST_F(WineGame, ACloseWhileTheSystemMenuIsOpenEndsTheProgramAtOnce) {
   // The close must not wait for the menu to be left. Wine's own exit takes
   // about 2 s after any close, Alt+F4's too.
   EXPECT_EQ(game().process().Wait(5s), std::optional<int>(0));
+}
+
+TEST_F(WineGame, AfterAResizeTheFaceIsDrawnAllOverTheLargerClientArea) {
+  ASSERT_EQ(game().FaceAt(232, 120), "");
+  // As a window manager resizes it (a maximize, say): Wine hears of it and
+  // sends the program WM_SIZE.
+  XResizeWindow(x_.dpy(), game().window(), 900, 500);
+  XSync(x_.dpy(), False);
+  XWindowAttributes a;
+  ASSERT_TRUE(e2e::WaitFor([&] { return XGetWindowAttributes(x_.dpy(), game().window(), &a) && a.width == 900; },
+                           10s));
+  // Right of where the window ended before.
+  game().Keys(std::vector<std::string>(80, "Right"));
+  EXPECT_EQ(game().FaceAt(552, 120), "");
+}
+
+TEST_F(WineGame, EachStepRepaintsAllThatTheFaceLeftAndCovers) {
+  // The sprite's last row and column are white like the background, so the
+  // background is made black first, by another client, unknown to the program:
+  // then what it paints again shows, up to the edge.
+  struct Step {
+    const char* key;
+    int x, y;  // the face after it
+  };
+  const Step steps[] = {{"Right", 236, 120}, {"Down", 236, 124}, {"Left", 232, 124}, {"Up", 232, 120}};
+  ASSERT_EQ(game().FaceAt(232, 120), "");
+  Display* d = x_.dpy();
+  GC gc = XCreateGC(d, game().window(), 0, nullptr);
+  XSetForeground(d, gc, BlackPixel(d, DefaultScreen(d)));
+  int x = 232, y = 120;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.key);
+    XFillRectangle(d, game().window(), gc, 0, 0, 562, 387);
+    XSync(d, False);
+    game().Keys({s.key});
+    const int left = std::min(x, s.x), top = std::min(y, s.y);
+    const int w = std::max(x, s.x) + 57 - left, h = std::max(y, s.y) + 57 - top;
+    const xtest::Image want = xtest::ExpectedFrame(562, 387, s.x, s.y).Crop(left, top, w, h);
+    std::string diff;
+    EXPECT_TRUE(e2e::WaitFor([&] { return (diff = xtest::Compare(game().Grab().Crop(left, top, w, h), want)).empty(); },
+                             5s))
+        << diff;
+    x = s.x;
+    y = s.y;
+  }
+  XFreeGC(d, gc);
 }
 
 // At 120 pixels per inch Wine's Tahoma (fonts-wine) is 17 pixels high at its
