@@ -1,6 +1,7 @@
 // TApplication: start-up, the message loop, and the end of the run.
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "forms/errors.h"
 #include "forms/forms.h"
@@ -8,6 +9,8 @@
 namespace forms {
 
 namespace {
+TProgramIdentity identity;
+
 // The program's application object lives until the program ends; freeing it
 // frees the forms and then closes the connection to the windowing system.
 TApplication theApplication;
@@ -31,8 +34,16 @@ TPlatform& TApplication::Platform() {
 
 void TApplication::SetPlatform(std::unique_ptr<TPlatform> platform) { platform_ = std::move(platform); }
 
+void TApplication::SetIdentity(TProgramIdentity id) { identity = std::move(id); }
+
+const TProgramIdentity& ProgramIdentity() { return identity; }
+
+std::string ProgramLine(std::string_view text) {
+  return (identity.name.empty() ? "" : identity.name + ": ") + std::string(text) + "\n";
+}
+
 void TApplication::ShowException(const std::exception& e) {
-  std::fprintf(stderr, "smaylokhod: %s\n", e.what());
+  std::fputs(ProgramLine(e.what()).c_str(), stderr);
 }
 
 void TApplication::Protect(const std::function<void()>& step) {

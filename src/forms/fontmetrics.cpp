@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "forms/font_table.h"
+#include "forms/platform.h"
 #include "forms/types.h"
 
 namespace forms {
@@ -25,8 +26,9 @@ int CarriedTextHeight(const TFontSpec& font) {
   }
   if (!missingFontNamed) {
     missingFontNamed = true;
-    std::fprintf(stderr, "smaylokhod: no metrics for the font \"%s\"; the layout is not scaled\n",
-                 font.name.c_str());
+    const std::string line =
+        ProgramLine("no metrics for the font \"" + font.name + "\"; the layout is not scaled");
+    std::fputs(line.c_str(), stderr);
   }
   return 0;
 }

@@ -117,6 +117,9 @@ class TApplication : public TComponent {
   TApplication() : TComponent(nullptr) {}
   ~TApplication() override;
 
+  // Who the program is (platform.h); before Initialize, so that a failure to
+  // connect is said in the program's name.
+  void SetIdentity(TProgramIdentity identity);
   // Connects to the windowing system. Nothing else is needed here.
   void Initialize();
   bool MainFormOnTaskBar = false;

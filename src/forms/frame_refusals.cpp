@@ -43,8 +43,10 @@ void InputFrameMade(TForm& form, const TFrameAbilities& can) {
   if (refused == form.frameRefused_) return;
   form.frameRefused_ = refused;
   if (refused)
-    std::fprintf(stderr, "smaylokhod: the window system cannot make the frame of %s as described: %s\n",
-                 form.Name().c_str(), line.c_str());
+    std::fputs(
+        ProgramLine("the window system cannot make the frame of " + form.Name() + " as described: " + line)
+            .c_str(),
+        stderr);
 }
 
 }  // namespace forms

@@ -15,6 +15,17 @@ namespace forms {
 
 class TForm;
 
+// Who the program is, as the windowing system and the program's messages name
+// it; the program tells it (TApplication::SetIdentity) before it connects.
+struct TProgramIdentity {
+  std::string name;       // messages' prefix, X11's WM_CLASS instance, the shared memory's names
+  std::string className;  // X11's WM_CLASS class, the Win32 window class's prefix
+  std::string appId;      // the desktop entry's name, which Wayland's app id is; none if empty
+};
+const TProgramIdentity& ProgramIdentity();
+// `text` as a line of the program's on standard error: "name: text\n".
+std::string ProgramLine(std::string_view text);
+
 // What a backend needs to create a form's window.
 struct TWindowParams {
   std::string caption;  // UTF-8

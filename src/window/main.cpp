@@ -3,6 +3,8 @@
 #include "window/form5.h"
 
 int main() {
+  // Its name in its messages and to the windowing system; its desktop entry's (assets/).
+  forms::Application->SetIdentity({"smaylokhod", "Smaylokhod", "io.github.smaylokhod.Smaylokhod"});
   forms::Application->Initialize();
   forms::Application->MainFormOnTaskBar = true;
   forms::Application->CreateForm(Form5);

@@ -29,6 +29,8 @@ int main(int argc, char** argv) {
   static const forms::TResourceEntry description(
       "TFRAMEFORM", reinterpret_cast<const unsigned char*>(text.data()), text.size());
   TFrameForm* form = nullptr;
+  // The game's name: the tests find its window and read its messages as the game's.
+  forms::Application->SetIdentity({"smaylokhod", "Smaylokhod", "io.github.smaylokhod.Smaylokhod"});
   forms::Application->Initialize();
   forms::Application->CreateForm(form);
   forms::Application->Run();

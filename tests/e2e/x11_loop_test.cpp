@@ -45,7 +45,7 @@ TEST(X11EventLoop, EventsQueuedWhilePaintingAreHandledBeforeSleeping) {
   XServer x;
   setenv("DISPLAY", x.name().c_str(), 1);
   TApplication app;
-  app.SetPlatform(OpenPlatform());
+  app.SetIdentity({"x11-loop-test", "X11LoopTest", ""});
   auto& platform = dynamic_cast<x11::X11Platform&>(app.Platform());
   auto* form = new TForm(&app);  // the application frees it
   form->ClientWidth = 100;
@@ -61,7 +61,7 @@ TEST(X11EventLoop, EventsQueuedWhilePaintingAreHandledBeforeSleeping) {
     WaitFor([&] {
       app.ProcessMessages();
       XWindowAttributes a;
-      found = FindWindowByClass(x.dpy(), x.root(), "smaylokhod");
+      found = FindWindowByClass(x.dpy(), x.root(), "x11-loop-test");
       return found && XGetWindowAttributes(x.dpy(), found, &a) && a.map_state == IsViewable;
     });
     return found;

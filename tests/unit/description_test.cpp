@@ -126,7 +126,7 @@ TEST(Description, TheFrameAndItsIconsReachTheWindowParameters) {
 TEST(Description, WhatAWindowCannotMakeOfTheFrameIsNamedInOneLineOnce) {
   const TFrameAbilities x11{.noClose = false, .maximizeFixed = false};
   const TFrameAbilities toplevel{false, false, false, false};
-  const std::string head = "smaylokhod: the window system cannot make the frame of F as described: ";
+  const std::string head = "the window system cannot make the frame of F as described: ";
   struct Case {
     TFormBorderStyle style;
     std::uint8_t icons;

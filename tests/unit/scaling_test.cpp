@@ -144,7 +144,7 @@ TEST(Scaling, AFontWithoutCarriedMetricsLeavesTheLayoutUnscaledAndSaysSoOnce) {
   named = namedBefore;
   EXPECT_EQ(form.ClientWidth, 562);
   EXPECT_EQ(form.ClientHeight, 387);
-  EXPECT_EQ(said, "smaylokhod: no metrics for the font \"DejaVu Sans\"; the layout is not scaled\n");
+  EXPECT_EQ(said, "no metrics for the font \"DejaVu Sans\"; the layout is not scaled\n");
 }
 
 TEST(Scaling, AFormStoredAsNotScaledKeepsItsDesignedSize) {

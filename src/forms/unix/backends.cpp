@@ -1,9 +1,9 @@
 // The table of the Linux program's backends: Wayland where the session names
-// a compositor (in a build with SMAYLOKHOD_WAYLAND), X11 otherwise and as the
+// a compositor (in a build with FORMS_WAYLAND), X11 otherwise and as the
 // fallback.
 #include "forms/unix/backends.h"
 
-#if SMAYLOKHOD_WAYLAND
+#if FORMS_WAYLAND
 #include "forms/wayland/wayland_platform.h"
 #endif
 #include "forms/x11/x11_platform.h"
@@ -11,7 +11,7 @@
 namespace forms {
 namespace {
 
-#if SMAYLOKHOD_WAYLAND
+#if FORMS_WAYLAND
 std::unique_ptr<TPlatform> OpenWayland(TRefusal& refusal) {
   return wayland::WaylandPlatform::Open(refusal.why);
 }
@@ -31,7 +31,7 @@ bool Fallback() { return true; }  // X11 is tried last whatever the session name
 
 // clang-format off
 constexpr TBackend kBackends[] = {
-#if SMAYLOKHOD_WAYLAND
+#if FORMS_WAYLAND
     {"Wayland", wayland::WaylandPlatform::Named, OpenWayland},
 #endif
     {"X11",     Fallback,                        OpenX11},

@@ -69,7 +69,7 @@ TBufferChain::Buffer* TBufferChain::Make() {
   if (width_ <= 0 || height_ <= 0 || bytes > std::size_t(INT32_MAX))
     throw EPlatformError("cannot make a window buffer of " + std::to_string(width_) + " x " +
                          std::to_string(height_) + " pixels");
-  const int fd = memfd_create("smaylokhod-buffer", MFD_CLOEXEC);
+  const int fd = memfd_create((ProgramIdentity().name + "-buffer").c_str(), MFD_CLOEXEC);
   if (fd < 0) throw EPlatformError(std::string("cannot make a window buffer: ") + std::strerror(errno));
   int result = 0;
   while ((result = ftruncate(fd, off_t(bytes))) < 0 && errno == EINTR) {

@@ -15,13 +15,6 @@
 
 namespace forms::wayland {
 
-namespace {
-// The desktop entry's name: the desktop shows its icon for the window and
-// groups the window under it.
-constexpr char kAppId[] = "io.github.smaylokhod.Smaylokhod";
-
-}  // namespace
-
 struct WindowListener {
   static void SurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial) {
     auto* w = static_cast<WaylandWindow*>(data);
@@ -129,9 +122,11 @@ WaylandWindow::WaylandWindow(WaylandPlatform& platform, TForm& form, const TWind
 }
 
 void WaylandWindow::SayUndecorated() {
-  std::fprintf(stderr,
-               "smaylokhod: the compositor draws no window decorations and %s; the window has no title bar\n",
-               platform_.hasSubcompositor() ? "libdecor is not installed" : "offers no way to draw them");
+  const std::string line = ProgramLine(
+      std::string("the compositor draws no window decorations and ") +
+      (platform_.hasSubcompositor() ? "libdecor is not installed" : "offers no way to draw them") +
+      "; the window has no title bar");
+  std::fputs(line.c_str(), stderr);
   SayFrame(true);
 }
 
@@ -141,7 +136,8 @@ void WaylandWindow::MakeToplevel() {
   toplevel_ = xdg_surface_get_toplevel(xdgSurface_);
   xdg_toplevel_add_listener(toplevel_, &WindowListener::kToplevel, this);
   xdg_toplevel_set_title(toplevel_, caption_.c_str());
-  xdg_toplevel_set_app_id(toplevel_, kAppId);
+  // The desktop shows the icon of the entry so named for the window, and groups the window under it.
+  if (!ProgramIdentity().appId.empty()) xdg_toplevel_set_app_id(toplevel_, ProgramIdentity().appId.c_str());
   LimitSize();
   if (platform_.decorations()) {
     decoration_ = zxdg_decoration_manager_v1_get_toplevel_decoration(platform_.decorations(), toplevel_);
@@ -153,7 +149,8 @@ void WaylandWindow::MakeToplevel() {
 void WaylandWindow::MakeDecorFrame() {
   decorFrame_ = libdecor_decorate(platform_.Decor(), surface_, &WindowListener::kDecor, this);
   libdecor_frame_set_title(decorFrame_, caption_.c_str());
-  libdecor_frame_set_app_id(decorFrame_, kAppId);
+  if (!ProgramIdentity().appId.empty())
+    libdecor_frame_set_app_id(decorFrame_, ProgramIdentity().appId.c_str());
   SetDecorFrame();
 }
 

@@ -30,7 +30,7 @@ Win32Platform::~Win32Platform() {
 
 const wchar_t* Win32Platform::ClassFor(std::uint32_t background) {
   if (auto it = classes_.find(background); it != classes_.end()) return it->second.name.c_str();
-  std::wstring name = L"SmaylokhodForm";
+  std::wstring name = Widen(ProgramIdentity().className) + L"Form";
   for (int shift = 20; shift >= 0; shift -= 4) name += L"0123456789ABCDEF"[(background >> shift) & 0xF];
   // 0x00RRGGBB to the system's COLORREF, 0x00BBGGRR.
   const COLORREF colour = RGB((background >> 16) & 0xFF, (background >> 8) & 0xFF, background & 0xFF);

@@ -6,7 +6,7 @@
 // DPI-aware, so Windows scales its window up); take mouse input (the game
 // needs none).
 // Depends on: USER32, GDI32 and KERNEL32 only; the icon, the manifest and the
-// window descriptions are PE resources (smaylokhod.rc).
+// window descriptions are PE resources (the program's resource script).
 //
 // Each form is a top-level window of a class whose background brush is the
 // form's colour. Paints come as WM_PAINT, which the system sends once the

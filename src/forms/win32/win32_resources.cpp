@@ -1,5 +1,5 @@
 // The program's named resources on Windows: RCDATA entries of the exe's own
-// resource section (smaylokhod.rc), found by name as the system finds them.
+// resource section (the program's resource script), found by name as the system finds them.
 //
 // Targets: Windows and Wine. Cannot: find resources of another type than
 // RT_RCDATA, or in another module than the exe.

@@ -52,6 +52,17 @@ int ReadPixelsPerInch(Display* dpy) {
 constexpr unsigned kAnswerSeconds = 10;
 char noAnswerMessage[512];
 std::size_t noAnswerLength = 0;
+// The line the exit handler writes, made while allocating is still safe.
+char lostMessage[512];
+std::size_t lostLength = 0;
+
+// `line` into `buffer`, cut to fit; its length.
+std::size_t Keep(const std::string& line, char (&buffer)[512]) {
+  const std::size_t n = std::min(line.size(), sizeof buffer - 1);
+  line.copy(buffer, n);
+  buffer[n] = '\0';
+  return n;
+}
 
 extern "C" void OnNoAnswer(int, siginfo_t* info, void*) {
   // Only the kernel's own alarm is the deadline; a SIGALRM that another
@@ -66,10 +77,9 @@ class AnswerDeadline {
  public:
   AnswerDeadline() {
     const char* name = XDisplayName(nullptr);
-    const int n = std::snprintf(noAnswerMessage, sizeof noAnswerMessage,
-                                "smaylokhod: the X display \"%s\" does not answer (%u s)\n", name ? name : "",
-                                kAnswerSeconds);
-    noAnswerLength = n < 0 ? 0 : std::min(std::size_t(n), sizeof noAnswerMessage - 1);
+    const std::string line = ProgramLine("the X display \"" + std::string(name ? name : "") +
+                                         "\" does not answer (" + std::to_string(kAnswerSeconds) + " s)");
+    noAnswerLength = Keep(line, noAnswerMessage);
     struct sigaction sa {};
     sa.sa_sigaction = OnNoAnswer;
     // Xlib waits in poll, which fails with EINTR and is retried; a stray
@@ -138,6 +148,7 @@ X11Platform::X11Platform() {
   std::signal(SIGPIPE, SIG_IGN);
   XSetErrorHandler(IgnoreProtocolError);
   XSetIOErrorHandler(QuietIOError);
+  lostLength = Keep(ProgramLine("lost the connection to the X server"), lostMessage);
   XSetIOErrorExitHandler(dpy_, OnConnectionLost, nullptr);
 
   if (!ChoosePixelFormat(dpy_, format_)) {
@@ -145,12 +156,11 @@ X11Platform::X11Platform() {
     dpy_ = nullptr;
     throw EPlatformError("the X display needs a TrueColor visual of 15 bits or more");
   }
-  char* names[kAtomCount] = {
-      const_cast<char*>("WM_PROTOCOLS"),      const_cast<char*>("WM_DELETE_WINDOW"),
-      const_cast<char*>("_NET_WM_PING"),      const_cast<char*>("_NET_WM_NAME"),
-      const_cast<char*>("_NET_WM_ICON_NAME"), const_cast<char*>("_NET_WM_ICON"),
-      const_cast<char*>("_NET_WM_PID"),       const_cast<char*>("UTF8_STRING"),
-      const_cast<char*>("_MOTIF_WM_HINTS"),   const_cast<char*>("_SMAYLOKHOD_FRAME_SHOWN")};
+  char* names[kAtomCount] = {const_cast<char*>("WM_PROTOCOLS"),      const_cast<char*>("WM_DELETE_WINDOW"),
+                             const_cast<char*>("_NET_WM_PING"),      const_cast<char*>("_NET_WM_NAME"),
+                             const_cast<char*>("_NET_WM_ICON_NAME"), const_cast<char*>("_NET_WM_ICON"),
+                             const_cast<char*>("_NET_WM_PID"),       const_cast<char*>("UTF8_STRING"),
+                             const_cast<char*>("_MOTIF_WM_HINTS"),   const_cast<char*>("_FORMS_FRAME_SHOWN")};
   XInternAtoms(dpy_, names, kAtomCount, False, atoms_);
   ppi_ = ReadPixelsPerInch(dpy_);
   // Only KeyPress is selected: a held key's repeats are one key-down each
@@ -168,8 +178,7 @@ void X11Platform::OnConnectionLost(Display*, void*) {
   // The program ends here, not in its loop: after a loss Xlib can spin
   // forever inside a request it was writing (a large property, say), so
   // returning is not safe. No Xlib call, no allocation: a message and out.
-  static const char message[] = "smaylokhod: lost the connection to the X server\n";
-  [[maybe_unused]] const auto written = write(STDERR_FILENO, message, sizeof message - 1);
+  [[maybe_unused]] const auto written = write(STDERR_FILENO, lostMessage, lostLength);
   _exit(1);
 }
 

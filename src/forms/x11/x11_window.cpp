@@ -62,8 +62,8 @@ void X11Window::SetProperties(const TWindowParams& params) {
   wm->input = True;
   wm->initial_state = NormalState;
   XClassHint* cls = XAllocClassHint();
-  cls->res_name = const_cast<char*>("smaylokhod");
-  cls->res_class = const_cast<char*>("Smaylokhod");
+  cls->res_name = const_cast<char*>(ProgramIdentity().name.c_str());
+  cls->res_class = const_cast<char*>(ProgramIdentity().className.c_str());
   XSetWMNormalHints(dpy, window_, size);
   XSetWMHints(dpy, window_, wm);
   XSetClassHint(dpy, window_, cls);
