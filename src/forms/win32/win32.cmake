@@ -22,7 +22,7 @@ target_compile_definitions(forms_win32 PUBLIC _WIN32_WINNT=0x0501 WINVER=0x0501)
 set(smaylokhod_ico "${SMAYLOKHOD_ASSETS_DIR}/smaylokhod.ico")
 set(smaylokhod_manifest "${PROJECT_SOURCE_DIR}/assets/smaylokhod.manifest")
 set(smaylokhod_rc "${CMAKE_CURRENT_BINARY_DIR}/smaylokhod.rc")
-configure_file("${CMAKE_CURRENT_LIST_DIR}/smaylokhod.rc.in" "${smaylokhod_rc}" @ONLY)
+configure_file("${CMAKE_CURRENT_LIST_DIR}/../../window/smaylokhod.rc.in" "${smaylokhod_rc}" @ONLY)
 # windres reads these files itself; CMake does not scan .rc files for them.
 set_source_files_properties("${smaylokhod_rc}" PROPERTIES
   OBJECT_DEPENDS "${smaylokhod_ico};${smaylokhod_manifest};${form5_desc}")
