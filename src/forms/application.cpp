@@ -32,8 +32,6 @@ TPlatform& TApplication::Platform() {
   return *platform_;
 }
 
-void TApplication::SetPlatform(std::unique_ptr<TPlatform> platform) { platform_ = std::move(platform); }
-
 void TApplication::SetIdentity(TProgramIdentity id) { identity = std::move(id); }
 
 const TProgramIdentity& ProgramIdentity() { return identity; }

@@ -28,7 +28,6 @@ class TControl : public TComponent {
   void SetBounds(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height);
   TRect BoundsRect() const;
 
-  TForm* Parent() const { return parent_; }
   void SetParent(TForm* parent);
   bool Visible() const { return visible_; }
 

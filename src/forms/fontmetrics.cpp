@@ -1,19 +1,16 @@
 // Text heights from the carried font metrics: no font is looked up or opened.
 #include "forms/fontmetrics.h"
 
-#include <cstdio>
-
 #include "forms/font_table.h"
-#include "forms/platform.h"
 #include "forms/types.h"
 
 namespace forms {
-namespace {
-// Said once: a second form with the same font would only repeat it.
-bool missingFontNamed = false;
-}  // namespace
 
-bool& MissingFontNamedForTests() { return missingFontNamed; }
+bool CarriesFont(std::string_view name) {
+  for (const TFontMetrics& m : kCarriedFonts)
+    if (SameNameIgnoringCase(m.name, name)) return true;
+  return false;
+}
 
 int CarriedTextHeight(const TFontSpec& font) {
   if (font.pixelHeight <= 0) return 0;
@@ -23,12 +20,6 @@ int CarriedTextHeight(const TFontSpec& font) {
     const int descent = MulDiv(m.winDescent, font.pixelHeight, m.unitsPerEm);
     // MulDiv's -1 is an overflow: a height no screen shows.
     return ascent < 0 || descent < 0 || ascent > INT32_MAX - descent ? 0 : ascent + descent;
-  }
-  if (!missingFontNamed) {
-    missingFontNamed = true;
-    const std::string line =
-        ProgramLine("no metrics for the font \"" + font.name + "\"; the layout is not scaled");
-    std::fputs(line.c_str(), stderr);
   }
   return 0;
 }

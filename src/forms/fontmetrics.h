@@ -4,6 +4,8 @@
 // depend on the machine. The default measurement of every backend
 // (TPlatform::FontTextHeight); the Win32 one has Windows measure its own fonts.
 #pragma once
+#include <string_view>
+
 #include "forms/platform.h"
 
 namespace forms {
@@ -17,12 +19,9 @@ struct TFontMetrics {
 
 // Ascent plus descent in pixels at the font's pixel height, each part scaled
 // and rounded on its own, as the Windows desktop derives a font's tmHeight.
-// 0 for a font the program carries no metrics for, or a height of 0 or less;
-// the first such font is named on stderr.
+// 0 for a font the program carries no metrics for, or a height of 0 or less.
 int CarriedTextHeight(const TFontSpec& font);
-
-// Whether that font has been named: the flag itself, which a test of the
-// message sets and restores.
-bool& MissingFontNamedForTests();
+// The program carries the metrics of the font of that name.
+bool CarriesFont(std::string_view name);
 
 }  // namespace forms

@@ -70,7 +70,6 @@ class TForm : public TComponent {
   void InvalidateRect(const TRect& clientRect);
   void Invalidate();
   std::span<TControl* const> Controls() const { return controls_; }
-  const TRegion& InvalidRegion() const { return invalid_; }
 
   // Reads the window description named after the form's class, as it is
   // created; the layout is then scaled to the screen.
@@ -139,15 +138,14 @@ class TApplication : public TComponent {
   // Shows the main form and runs the message loop until it closes.
   void Run();
   void Terminate() { terminated_ = true; }
-  bool Terminated() const { return terminated_; }
   // Waits for events, dispatches them and paints.
   void HandleMessage();
   // Dispatches what is pending and paints, without waiting.
   void ProcessMessages();
 
   TForm* MainForm() const { return mainForm_; }
+  // The windowing system, connected to on first use (OpenPlatform).
   TPlatform& Platform();
-  void SetPlatform(std::unique_ptr<TPlatform> platform);
 
   // The default handling of an error that reaches the application: the
   // message goes to standard error.

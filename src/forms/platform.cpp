@@ -4,6 +4,7 @@
 #include "forms/platform.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "forms/errors.h"
@@ -12,7 +13,15 @@
 
 namespace forms {
 
-int TPlatform::FontTextHeight(const TFontSpec& font) { return CarriedTextHeight(font); }
+int TPlatform::FontTextHeight(const TFontSpec& font) {
+  // Said once a run: a second form with the same font would only repeat it.
+  if (!missingFontNamed_ && font.pixelHeight > 0 && !CarriesFont(font.name)) {
+    missingFontNamed_ = true;
+    std::fputs(ProgramLine("no metrics for the font \"" + font.name + "\"; the layout is not scaled").c_str(),
+               stderr);
+  }
+  return CarriedTextHeight(font);
+}
 
 void TPlatform::Register(TPlatformWindow& window, TForm& form) { windows_.push_back({&window, &form}); }
 

@@ -93,7 +93,8 @@ class TPlatform {
   virtual ~TPlatform() = default;
   virtual int ScreenPixelsPerInch() = 0;
   // Ascent plus descent, in pixels, of `font`; 0 if it cannot be measured.
-  // By default from the metrics the program carries (fontmetrics.h).
+  // By default from the metrics the program carries (fontmetrics.h); the
+  // first font it carries none for is named on stderr.
   virtual int FontTextHeight(const TFontSpec& font);
   virtual std::unique_ptr<TPlatformWindow> OpenWindow(TForm& form, const TWindowParams& params) = 0;
   // Blocks until events arrive, dispatches all that are pending, then paints.
@@ -118,6 +119,7 @@ class TPlatform {
 
  private:
   std::vector<TOpenWindow> windows_;
+  bool missingFontNamed_ = false;
 };
 
 // What a platform folder defines besides its backends: OpenPlatform in

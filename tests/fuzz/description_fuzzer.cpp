@@ -27,11 +27,9 @@ constexpr std::int64_t kMaxPaintedPixels = 1 << 20;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   TApplication app;
-  auto platform = std::make_unique<THeadlessPlatform>();
+  THeadlessPlatform& headless = THeadlessPlatform::Of(app);
   // Not the designed 13: the layout is scaled, by 16/13, with every read.
-  platform->SetTextHeight([](const TFontSpec&) { return 16; });
-  THeadlessPlatform& headless = *platform;
-  app.SetPlatform(std::move(platform));
+  headless.SetTextHeight([](const TFontSpec&) { return 16; });
   auto* form = new TForm5(&app);  // the application frees it
   try {
     ReadComponent(*form, std::string_view(reinterpret_cast<const char*>(data), size), "fuzz input");

@@ -31,7 +31,7 @@ TEST(Description, TheGameWindowHasItsStoredValuesAndTheDefaults) {
   ASSERT_NE(f.Image1, nullptr);
   EXPECT_EQ(f.Image1->Name(), "Image1");
   EXPECT_EQ(f.Image1->Owner(), &f);
-  EXPECT_EQ(f.Image1->Parent(), &f);
+  EXPECT_EQ(std::vector<TControl*>(f.Controls().begin(), f.Controls().end()), std::vector<TControl*>{f.Image1});
   EXPECT_FALSE(f.Image1->CanFocus());
   // What the window asks of the system.
   const TWindowParams& p = g.window().Params();
@@ -57,14 +57,12 @@ const TClassInfo TTestForm::Meta{"TTestForm", &TForm::Meta, {}, kFields, kMethod
 
 void Read(const std::string& text) {
   TApplication app;
-  app.SetPlatform(std::make_unique<THeadlessPlatform>());
   TTestForm form(&app);
   ReadComponent(form, text, "test");
 }
 
 TEST(Description, ReadsCommentsSetsEscapesAndNestedObjects) {
   TApplication app;
-  app.SetPlatform(std::make_unique<THeadlessPlatform>());
   auto* form = new TTestForm(&app);
   ReadComponent(*form,
                 "// a comment\n"
@@ -106,9 +104,7 @@ TEST(Description, TheFrameAndItsIconsReachTheWindowParameters) {
   };
   for (const Case& c : cases) {
     TApplication app;
-    auto platform = std::make_unique<THeadlessPlatform>();
-    THeadlessPlatform& headless = *platform;
-    app.SetPlatform(std::move(platform));
+    THeadlessPlatform& headless = THeadlessPlatform::Of(app);
     TTestForm form(&app);
     ReadComponent(form,
                   std::string("object F: TTestForm\n") + c.stored +
@@ -150,7 +146,6 @@ TEST(Description, WhatAWindowCannotMakeOfTheFrameIsNamedInOneLineOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.said);
     TApplication app;
-    app.SetPlatform(std::make_unique<THeadlessPlatform>());
     TTestForm form(&app);
     form.SetName("F");
     form.BorderStyle = c.style;
@@ -162,7 +157,6 @@ TEST(Description, WhatAWindowCannotMakeOfTheFrameIsNamedInOneLineOnce) {
   }
   // A window whose frame changes (other decorations) says what is refused now.
   TApplication app;
-  app.SetPlatform(std::make_unique<THeadlessPlatform>());
   TTestForm form(&app);
   form.SetName("F");
   form.BorderIcons = biSystemMenu;

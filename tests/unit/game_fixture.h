@@ -19,8 +19,7 @@ struct GameOptions {
 class Game {
  public:
   explicit Game(GameOptions options = {}) {
-    auto platform = std::make_unique<forms::THeadlessPlatform>();
-    platform_ = platform.get();
+    platform_ = &forms::THeadlessPlatform::Of(app_);
     platform_->SetPixelsPerInch(options.ppi);
     platform_->SetFillsBackground(options.fillsBackground);
     if (options.textHeight > 0) {
@@ -30,7 +29,6 @@ class Game {
         return m;
       });
     }
-    app_.SetPlatform(std::move(platform));
     app_.MainFormOnTaskBar = true;
     app_.CreateForm(form);
     form->Show();

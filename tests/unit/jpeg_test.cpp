@@ -12,10 +12,8 @@ using namespace forms;
 namespace {
 
 TEST(Jpeg, LoadingReadsTheSizeButDecodesNothingUntilTheFirstPaint) {
-  auto platform = std::make_unique<THeadlessPlatform>();
-  THeadlessPlatform* p = platform.get();
   TApplication app;
-  app.SetPlatform(std::move(platform));
+  THeadlessPlatform* p = &THeadlessPlatform::Of(app);
   const int before = jpeg_codec::DecodeCountForTests();
   TForm5* form = nullptr;
   app.CreateForm(form);

@@ -40,57 +40,34 @@ TEST(Routing, AltF4GoesThroughTheHandlerAndThenClosesTheWindow) {
   g.form->OnKeyDown = [&](TObject*, Word& key, TShiftState shift) {
     seenKey = key;
     seenShift = shift;
-    EXPECT_FALSE(g.app().Terminated()) << "closed before the handler";
+    EXPECT_FALSE(g.window().WasClosed()) << "closed before the handler";
   };
   g.Press(VK_F4, ssAlt);
   EXPECT_EQ(seenKey, VK_F4);
   EXPECT_EQ(seenShift, ssAlt);
-  EXPECT_TRUE(g.app().Terminated());
+  EXPECT_TRUE(g.window().WasClosed());
 }
 
 TEST(Routing, AKeyClearedByTheHandlerSkipsDefaultProcessing) {
   Game g;
   g.form->OnKeyDown = [](TObject*, Word& key, TShiftState) { key = 0; };
   g.Press(VK_F4, ssAlt);
-  EXPECT_FALSE(g.app().Terminated());
+  EXPECT_FALSE(g.window().WasClosed());
 }
 
 // A system with default processing of its own (Win32's DefWindowProc, which
 // closes on Alt+F4 itself): the keys it is handed, and nothing else.
-class TOwnDefaults : public TPlatform {
- public:
-  struct TWindow : TPlatformWindow {
-    explicit TWindow(std::vector<Word>& keys) : keys_(keys) {}
-    void Show() override {}
-    void Present(const TRect&, const std::uint32_t*, int) override {}
-    void EndPaint() override {}
-    bool DefaultKeyDown(Word key, TShiftState) override {
-      keys_.push_back(key);
-      return true;
-    }
-    std::vector<Word>& keys_;
-  };
-  int ScreenPixelsPerInch() override { return 96; }
-  std::unique_ptr<TPlatformWindow> OpenWindow(TForm&, const TWindowParams&) override {
-    return std::make_unique<TWindow>(keys);
-  }
-  void WaitEvents() override {}
-  void PollEvents() override {}
-  std::vector<Word> keys;
-};
-
 TEST(Routing, ASystemWithDefaultProcessingOfItsOwnGetsTheKeyAndTheLayerAddsNothing) {
   TApplication app;
-  auto platform = std::make_unique<TOwnDefaults>();
-  TOwnDefaults& system = *platform;
-  app.SetPlatform(std::move(platform));
+  THeadlessPlatform& system = THeadlessPlatform::Of(app);
+  system.SetSystemDefaults(true);
   TForm5* form = nullptr;
   app.CreateForm(form);
   form->Show();
   InputKeyDown(*form, VK_F4, ssAlt);  // the system closes the window itself, later
   InputKeyDown(*form, VK_RIGHT, {});
-  EXPECT_EQ(system.keys, (std::vector<Word>{VK_F4, VK_RIGHT}));
-  EXPECT_FALSE(app.Terminated());
+  EXPECT_EQ(system.LastWindow()->SystemKeys(), (std::vector<Word>{VK_F4, VK_RIGHT}));
+  EXPECT_FALSE(system.LastWindow()->WasClosed());
   EXPECT_EQ(form->Image1->Left(), 236);
 }
 
@@ -98,10 +75,10 @@ TEST(Routing, F4WithoutAltAndTheCloseBox) {
   Game g;
   g.Press(VK_F4);
   g.Press(VK_F4, ssCtrl);
-  EXPECT_FALSE(g.app().Terminated());
+  EXPECT_FALSE(g.window().WasClosed());
   g.platform().CloseBox(g.window());
   g.app().ProcessMessages();
-  EXPECT_TRUE(g.app().Terminated());
+  EXPECT_TRUE(g.window().WasClosed());
 }
 
 TEST(Routing, RunEndsWhenTheMainWindowCloses) {
@@ -109,7 +86,7 @@ TEST(Routing, RunEndsWhenTheMainWindowCloses) {
   g.platform().KeyDown(g.window(), VK_RIGHT);
   g.platform().CloseBox(g.window());
   g.app().Run();
-  EXPECT_TRUE(g.app().Terminated());
+  EXPECT_TRUE(g.window().WasClosed());
   EXPECT_EQ(g.sprite().Left(), 236);
 }
 

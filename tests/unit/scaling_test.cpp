@@ -102,11 +102,14 @@ TEST(Scaling, LaidOutAgainAtAnotherDensityTheFormGetsThatDensitysLayoutExactly) 
     Game g({.ppi = c.from});
     const int width = g.form->ClientWidth;
     const TRect sprite = g.sprite().BoundsRect();
+    g.window().TakeRequested();
     InputDensity(*g.form, c.to);
     EXPECT_EQ(g.form->ClientWidth, c.width) << c.from << " -> " << c.to;
     EXPECT_EQ(g.form->ClientHeight, c.height) << c.from << " -> " << c.to;
     EXPECT_EQ(g.sprite().BoundsRect(), c.sprite) << c.from << " -> " << c.to;
-    EXPECT_EQ(g.form->InvalidRegion().Bounds(), (TRect{0, 0, c.width, c.height})) << "all of it drawn anew";
+    TRegion requested;
+    for (const TRect& r : g.window().TakeRequested()) requested.Add(r);
+    EXPECT_EQ(requested.Bounds(), (TRect{0, 0, c.width, c.height})) << "all of it drawn anew";
     InputDensity(*g.form, c.from);  // and back, from the description's layout, not this one
     EXPECT_EQ(g.form->ClientWidth, width);
     EXPECT_EQ(g.sprite().BoundsRect(), sprite);
@@ -125,23 +128,17 @@ TEST(Scaling, AFontHeightOfZeroScalesNothing) {
 
 TEST(Scaling, AFontWithoutCarriedMetricsLeavesTheLayoutUnscaledAndSaysSoOnce) {
   TApplication app;
-  auto platform = std::make_unique<THeadlessPlatform>();
-  platform->SetPixelsPerInch(120);
-  THeadlessPlatform& headless = *platform;
-  app.SetPlatform(std::move(platform));
+  THeadlessPlatform& headless = THeadlessPlatform::Of(app);
+  headless.SetPixelsPerInch(120);
   TForm form(&app);
   form.ClientWidth = 562;
   form.ClientHeight = 387;
   form.TextHeight = 13;
   form.Font.Name = "DejaVu Sans";
-  // Said once a run: as if no test had named a font before.
-  bool& named = MissingFontNamedForTests();
-  const bool namedBefore = std::exchange(named, false);
   testing::internal::CaptureStderr();
   ScaleForm(form, headless);
   ScaleForm(form, headless);
   const std::string said = testing::internal::GetCapturedStderr();
-  named = namedBefore;
   EXPECT_EQ(form.ClientWidth, 562);
   EXPECT_EQ(form.ClientHeight, 387);
   EXPECT_EQ(said, "no metrics for the font \"DejaVu Sans\"; the layout is not scaled\n");
@@ -150,9 +147,7 @@ TEST(Scaling, AFontWithoutCarriedMetricsLeavesTheLayoutUnscaledAndSaysSoOnce) {
 TEST(Scaling, AFormStoredAsNotScaledKeepsItsDesignedSize) {
   for (const char* scaled : {"True", "False"}) {
     TApplication app;
-    auto platform = std::make_unique<THeadlessPlatform>();
-    platform->SetPixelsPerInch(120);
-    app.SetPlatform(std::move(platform));
+    THeadlessPlatform::Of(app).SetPixelsPerInch(120);
     TForm form(&app);
     ReadComponent(form,
                   std::string("object F: TForm\n  ClientWidth = 562\n  ClientHeight = 387\n"

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "forms/errors.h"
+#include "forms/forms.h"
 #include "forms/input.h"
 
 namespace forms {
@@ -32,6 +33,22 @@ void THeadlessWindow::Present(const TRect& area, const std::uint32_t* pixels, in
 }
 
 std::vector<TRect> THeadlessWindow::TakePresented() { return std::exchange(presented_, {}); }
+std::vector<TRect> THeadlessWindow::TakeRequested() { return std::exchange(requested_, {}); }
+
+void THeadlessWindow::RequestPaint(const TRect& area) {
+  requested_.push_back(area);
+  TPlatformWindow::RequestPaint(area);
+}
+
+bool THeadlessWindow::DefaultKeyDown(Word key, TShiftState) {
+  if (!platform_.SystemDefaults()) return false;
+  systemKeys_.push_back(key);
+  return true;
+}
+
+THeadlessPlatform& THeadlessPlatform::Of(TApplication& app) {
+  return dynamic_cast<THeadlessPlatform&>(app.Platform());
+}
 
 int THeadlessPlatform::FontTextHeight(const TFontSpec& font) {
   return measure_ ? measure_(font) : TPlatform::FontTextHeight(font);

@@ -17,6 +17,7 @@
 
 namespace forms {
 
+class TApplication;
 class THeadlessPlatform;
 
 class THeadlessWindow : public TPlatformWindow {
@@ -24,8 +25,11 @@ class THeadlessWindow : public TPlatformWindow {
   THeadlessWindow(THeadlessPlatform& platform, TForm& form, const TWindowParams& params);
   ~THeadlessWindow() override;
   void Show() override { shown_ = true; }
+  void RequestPaint(const TRect& area) override;
   void Present(const TRect& area, const std::uint32_t* pixels, int stride) override;
   void EndPaint() override { ++paints_; }
+  bool DefaultKeyDown(Word key, TShiftState shift) override;
+  void Closed() override { closed_ = true; }
 
   TForm& Form() const { return form_; }
   const TWindowParams& Params() const { return params_; }
@@ -38,6 +42,12 @@ class THeadlessWindow : public TPlatformWindow {
   int Paints() const { return paints_; }
   // The areas presented since the last call, in order.
   std::vector<TRect> TakePresented();
+  // The areas the layer asked to be painted since the last call, in order.
+  std::vector<TRect> TakeRequested();
+  // The form, as the main form, has closed and ended the run.
+  bool WasClosed() const { return closed_; }
+  // The keys handed to the system's own default processing, where it has one.
+  const std::vector<Word>& SystemKeys() const { return systemKeys_; }
 
  private:
   friend class THeadlessPlatform;
@@ -46,8 +56,9 @@ class THeadlessWindow : public TPlatformWindow {
   TWindowParams params_;
   int width_, height_;
   std::vector<std::uint32_t> pixels_;
-  std::vector<TRect> presented_;
-  bool shown_ = false;
+  std::vector<TRect> presented_, requested_;
+  std::vector<Word> systemKeys_;
+  bool shown_ = false, closed_ = false;
   int paints_ = 0;
 };
 
@@ -65,6 +76,11 @@ class THeadlessPlatform : public TPlatform {
   void SetFillsBackground(bool fills) { fillsBackground_ = fills; }
   // Replaces the carried font metrics, e.g. to force a text height.
   void SetTextHeight(std::function<int(const TFontSpec&)> measure) { measure_ = std::move(measure); }
+  // The system has default processing of its own for keys (as Win32's
+  // DefWindowProc, which closes on Alt+F4 itself): it takes every key the
+  // form leaves, and does nothing with it.
+  void SetSystemDefaults(bool own) { systemDefaults_ = own; }
+  bool SystemDefaults() const { return systemDefaults_; }
 
   // Events, queued as the system would deliver them to the window.
   void KeyDown(THeadlessWindow& w, Word key, TShiftState shift = {});
@@ -77,11 +93,14 @@ class THeadlessPlatform : public TPlatform {
     return Windows().empty() ? nullptr : static_cast<THeadlessWindow*>(Windows().back().window);
   }
 
+  // The headless platform of `app`, opened if it is not yet.
+  static THeadlessPlatform& Of(TApplication& app);
+
  private:
   void Dispatch();
   void Expose(THeadlessWindow& w, const TRect& area);
   int ppi_ = 96;
-  bool fillsBackground_ = false;
+  bool fillsBackground_ = false, systemDefaults_ = false;
   std::function<int(const TFontSpec&)> measure_;
   std::deque<std::function<void()>> queue_;
 };
