@@ -11,7 +11,7 @@
 
 // clang-format off
 #define FORMS_WL_FUNCTIONS(X)                                                                     \
-  X(wl_display_connect) X(wl_display_disconnect) X(wl_display_get_fd) X(wl_display_roundtrip)     \
+  X(wl_display_connect) X(wl_display_disconnect) X(wl_display_get_fd)                            \
   X(wl_display_dispatch_pending) X(wl_display_flush) X(wl_display_prepare_read)                   \
   X(wl_display_read_events) X(wl_display_cancel_read) X(wl_display_get_error)                     \
   X(wl_display_get_protocol_error) X(wl_proxy_marshal_flags) X(wl_proxy_add_listener)             \
@@ -44,7 +44,6 @@ bool LoadClientLibraries();
 #define wl_display_connect forms::wayland::client.wl_display_connect_
 #define wl_display_disconnect forms::wayland::client.wl_display_disconnect_
 #define wl_display_get_fd forms::wayland::client.wl_display_get_fd_
-#define wl_display_roundtrip forms::wayland::client.wl_display_roundtrip_
 #define wl_display_dispatch_pending forms::wayland::client.wl_display_dispatch_pending_
 #define wl_display_flush forms::wayland::client.wl_display_flush_
 #define wl_display_prepare_read forms::wayland::client.wl_display_prepare_read_

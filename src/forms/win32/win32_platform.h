@@ -88,8 +88,6 @@ class Win32Window : public TPlatformWindow {
   bool DefaultKeyDown(Word key, TShiftState shift) override;
   void Closed() override;
 
-  HWND Handle() const { return hwnd_; }
-
  private:
   friend class Win32Platform;  // registers WindowProc with the window class
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
