@@ -22,6 +22,7 @@ add_library(forms_wayland OBJECT
   forms/wayland/wayland_buffers.cpp
   forms/wayland/wayland_scale.cpp
   forms/wayland/wayland_frame.cpp
+  forms/wayland/key_repeat.cpp
   ${wl_protocol_code})
 target_include_directories(forms_wayland PRIVATE "${wl_gen}" ${WAYLAND_INCLUDE_DIRS})
 target_link_libraries(forms_wayland PUBLIC forms_xkeys ${CMAKE_DL_LIBS})

@@ -35,8 +35,8 @@
 #include <string>
 #include <vector>
 
-#include "forms/key_repeat.h"
 #include "forms/platform.h"
+#include "forms/wayland/key_repeat.h"
 
 struct wl_display;
 struct wl_callback;

@@ -1,5 +1,5 @@
-// The repeat of a held key, for backends whose system does not repeat keys
-// itself (Wayland): which key repeats, and when. The backend owns the timer
+// The repeat of a held key, which Wayland leaves to the client: which key
+// repeats, and when. The backend owns the timer
 // and sets it to Timer() whenever a call here says the setting changed.
 #pragma once
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
-#include "forms/key_repeat.h"
+#include "forms/wayland/key_repeat.h"
 #include "forms/xkeys/keysyms.h"
 
 using namespace forms;

@@ -1,4 +1,4 @@
-#include "forms/key_repeat.h"
+#include "forms/wayland/key_repeat.h"
 
 #include <algorithm>
 
