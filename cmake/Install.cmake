@@ -108,7 +108,7 @@ add_library(smaylokhod_png_out OBJECT "${PROJECT_SOURCE_DIR}/tools/facegen/png_o
 target_include_directories(smaylokhod_png_out PUBLIC "${PROJECT_SOURCE_DIR}/tools")
 target_link_libraries(smaylokhod_png_out PUBLIC PNG::PNG)
 add_executable(ico2png "${PROJECT_SOURCE_DIR}/tools/ico2png.cpp")
-target_link_libraries(ico2png PRIVATE forms_x11_icon smaylokhod_png_out)
+target_link_libraries(ico2png PRIVATE ico_reader smaylokhod_png_out)
 set(ico "${SMAYLOKHOD_ASSETS_DIR}/smaylokhod.ico")
 set(icon_pngs)
 foreach(size IN LISTS SMAYLOKHOD_ICON_SIZES)

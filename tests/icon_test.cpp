@@ -1,6 +1,6 @@
 // ReadIcon: the committed application icon, the DIB layout on a small
 // hand-made icon, and damaged streams, which must all end in EInvalidGraphic.
-#include "forms/x11/x11_icon.h"
+#include "ico_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -42,7 +42,7 @@ set_tests_properties(package.reproducible PROPERTIES LABELS package TIMEOUT 1800
                      FIXTURES_REQUIRED package_tools)
 
 add_executable(installed_tests packaging/installed_test.cpp)
-target_link_libraries(installed_tests PRIVATE e2e_harness forms_x11_icon GTest::gtest_main)
+target_link_libraries(installed_tests PRIVATE e2e_harness ico_reader GTest::gtest_main)
 # The screenshot the metadata names, and the one taken of this build.
 if(SMAYLOKHOD_SCREENSHOT)
   set(screenshot_taken "${PROJECT_BINARY_DIR}/packaging/screenshots/main.png")

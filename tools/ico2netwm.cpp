@@ -10,7 +10,7 @@
 #include <fstream>
 #include <vector>
 
-#include "forms/x11/x11_icon.h"
+#include "ico_reader.h"
 #include "icon_file.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "forms/x11/x11_icon.h"
+#include "ico_reader.h"
 #include "icon_file.h"
 #include "facegen/png_out.h"
 

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <vector>
 
-#include "forms/x11/x11_icon.h"
+#include "ico_reader.h"
 
 inline bool ReadIconFile(const char* tool, const char* path, std::vector<forms::TIconImage>& images) {
   std::ifstream in(path, std::ios::binary);

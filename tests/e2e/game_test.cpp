@@ -12,7 +12,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include "forms/x11/x11_icon.h"
+#include "ico_reader.h"
 
 using namespace e2e;
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "forms/errors.h"
-#include "forms/x11/x11_icon.h"
+#include "ico_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {

@@ -12,7 +12,7 @@
 #include <regex>
 #include <sstream>
 
-#include "forms/x11/x11_icon.h"
+#include "ico_reader.h"
 
 using namespace e2e;
 

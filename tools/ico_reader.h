@@ -1,5 +1,5 @@
-// Reading Windows icon (.ico) streams: the application icon is one, and the
-// X11 backend hands its images to the window manager.
+// Reading Windows icon (.ico) streams: the application icon is one, which the
+// build converts for the X11 window property and the theme icons.
 #pragma once
 #include <cstdint>
 #include <span>

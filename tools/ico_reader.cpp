@@ -1,8 +1,9 @@
+// Reading Windows icon (.ico) streams, PNG and DIB entries alike.
 // Every offset, size and count comes from the stream, so each is checked in
 // 64-bit arithmetic before use. Each image's own header (PNG or DIB) decides
 // its size: the directory's width and height bytes are only hints, since
 // writers disagree about them and 0 stands for 256.
-#include "forms/x11/x11_icon.h"
+#include "ico_reader.h"
 
 #include <cstring>
 #include <string>
