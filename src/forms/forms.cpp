@@ -46,8 +46,9 @@ void TForm::Show() {
   if (window_) return;
   TWindowParams p;
   p.caption = Caption;
-  p.clientWidth = ClientWidth;
-  p.clientHeight = ClientHeight;
+  // No system makes a window without a client area, and none one larger than this.
+  p.clientWidth = std::clamp(ClientWidth, 1, kMaxClientSide);
+  p.clientHeight = std::clamp(ClientHeight, 1, kMaxClientSide);
   p.background = ColorToPixel(Color);
   p.sizeable = BorderStyle == bsSizeable;
   p.systemMenu = (BorderIcons & biSystemMenu) != 0;

@@ -26,12 +26,17 @@ const TProgramIdentity& ProgramIdentity();
 // `text` as a line of the program's on standard error: "name: text\n".
 std::string ProgramLine(std::string_view text);
 
+// How long a windowing system gets to accept the program and answer it (and,
+// where it configures windows, to configure the first): a peer that accepts
+// and never answers would keep the program waiting for ever.
+constexpr int kAnswerSeconds = 10;
+
 // What a backend needs to create a form's window.
 struct TWindowParams {
-  std::string caption;  // UTF-8
-  int clientWidth = 0, clientHeight = 0;
-  std::uint32_t background = 0xFFFFFF;  // 0x00RRGGBB
-  bool sizeable = true;                 // a resizable frame with a title bar
+  std::string caption;                    // UTF-8
+  int clientWidth = 1, clientHeight = 1;  // 1 to kMaxClientSide (types.h)
+  std::uint32_t background = 0xFFFFFF;    // 0x00RRGGBB
+  bool sizeable = true;                   // a resizable frame with a title bar
   bool systemMenu = true, minimize = true, maximize = true;
   bool appWindow = false;  // owns the taskbar button
 };
@@ -113,6 +118,14 @@ class TPlatform {
   };
   // The windows open, in the order they opened.
   const std::vector<TOpenWindow>& Windows() const { return windows_; }
+  // The open window, of the backend's class W, that the system's handle
+  // `id` stands for (W::Is(id) says); nullptr for another program's or one gone.
+  template <class W, class Id>
+  W* FindWindow(const Id& id) const {
+    for (const TOpenWindow& o : windows_)
+      if (auto* w = static_cast<W*>(o.window); w->Is(id)) return w;
+    return nullptr;
+  }
   // What a loop does once its events are drained: paints each window whose
   // paint is due, each once.
   void PaintRequested();

@@ -23,8 +23,8 @@ namespace {
 WaylandPlatform* decorOwner = nullptr;  // libdecor's error callback carries no data
 
 // The compositor gets this long to accept, answer the first roundtrips and
-// send the first configure, as the X server does.
-constexpr std::chrono::seconds kAnswerTime{10};
+// send the first configure.
+constexpr std::chrono::seconds kAnswerTime{kAnswerSeconds};
 
 bool Set(const char* name) {
   const char* value = std::getenv(name);
@@ -261,11 +261,7 @@ int WaylandPlatform::OutputScale(wl_output* output) const {
   return scale_;
 }
 
-WaylandWindow* WaylandPlatform::Find(wl_surface* surface) const {
-  for (const TOpenWindow& o : Windows())
-    if (auto* w = static_cast<WaylandWindow*>(o.window); w->surface() == surface) return w;
-  return nullptr;
-}
+WaylandWindow* WaylandPlatform::Find(wl_surface* surface) const { return FindWindow<WaylandWindow>(surface); }
 
 void WaylandPlatform::Lost() {
   if (readPrepared_) wl_display_cancel_read(display_);

@@ -90,6 +90,8 @@ class WaylandWindow : public TPlatformWindow {
 
   TForm& form() const { return form_; }
   wl_surface* surface() const { return surface_; }
+  // `surface` is this window's (TPlatform::FindWindow).
+  bool Is(const wl_surface* surface) const { return surface_ == surface; }
 
  private:
   friend struct WindowListener;

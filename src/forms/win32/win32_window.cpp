@@ -41,8 +41,7 @@ Win32Window::Win32Window(Win32Platform& platform, TForm& form, const TWindowPara
   const DWORD style = StyleFor(params);
   const DWORD exStyle = params.appWindow ? WS_EX_APPWINDOW : 0;
   // The outer size whose client area is the designed one.
-  RECT outer{0, 0, std::clamp(params.clientWidth, 0, kMaxClientSide),
-             std::clamp(params.clientHeight, 0, kMaxClientSide)};
+  RECT outer{0, 0, params.clientWidth, params.clientHeight};
   AdjustWindowRectEx(&outer, style, FALSE, exStyle);
   const std::wstring caption = Widen(params.caption);
   platform_.Register(*this, form_);

@@ -47,9 +47,8 @@ int ReadPixelsPerInch(Display* dpy) {
 
 // A peer that accepts the connection and never answers (a hung tunnel)
 // would keep Xlib waiting for ever. The connection and the first replies get
-// this long; then the program ends with a message, from the signal handler,
-// since Xlib is in the middle of a read.
-constexpr unsigned kAnswerSeconds = 10;
+// kAnswerSeconds; then the program ends with a message, from the signal
+// handler, since Xlib is in the middle of a read.
 char noAnswerMessage[512];
 std::size_t noAnswerLength = 0;
 // The line the exit handler writes, made while allocating is still safe.
@@ -93,7 +92,7 @@ class AnswerDeadline {
     sigemptyset(&alarmOnly);
     sigaddset(&alarmOnly, SIGALRM);
     pthread_sigmask(SIG_UNBLOCK, &alarmOnly, &oldMask_);
-    alarm(kAnswerSeconds);
+    alarm(unsigned(kAnswerSeconds));
   }
   ~AnswerDeadline() {
     alarm(0);
@@ -182,11 +181,7 @@ void X11Platform::OnConnectionLost(Display*, void*) {
   _exit(1);
 }
 
-X11Window* X11Platform::Find(Window w) const {
-  for (const TOpenWindow& o : Windows())
-    if (auto* x = static_cast<X11Window*>(o.window); x->window_ == w) return x;
-  return nullptr;
-}
+X11Window* X11Platform::Find(Window w) const { return FindWindow<X11Window>(w); }
 
 void X11Platform::Pump(bool block) {
   bool dispatched = false;

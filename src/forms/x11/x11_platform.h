@@ -119,6 +119,8 @@ class X11Window : public TPlatformWindow {
   void Present(const TRect& area, const std::uint32_t* pixels, int stride) override;
   void EndPaint() override;
   void AfterFirstFrame() override;
+  // The X window `w` is this one (TPlatform::FindWindow).
+  bool Is(Window w) const { return window_ == w; }
 
  private:
   friend class X11Platform;

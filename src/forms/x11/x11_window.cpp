@@ -18,10 +18,7 @@
 namespace forms::x11 {
 
 X11Window::X11Window(X11Platform& platform, TForm& form, const TWindowParams& params)
-    : platform_(platform),
-      form_(form),
-      width_(std::clamp(params.clientWidth, 1, kMaxClientSide)),
-      height_(std::clamp(params.clientHeight, 1, kMaxClientSide)) {
+    : platform_(platform), form_(form), width_(params.clientWidth), height_(params.clientHeight) {
   Display* dpy = platform_.dpy_;
   const TPixelFormat& format = platform_.format_;
   XSetWindowAttributes a{};
