@@ -1,3 +1,4 @@
+// The repeat of a held key: which key repeats, and at what pace.
 #include "forms/wayland/key_repeat.h"
 
 #include <algorithm>
