@@ -16,6 +16,7 @@ smaylokhod_wayland_protocols(wl_protocol_code "${wl_gen}" client-core
 add_library(forms_wayland OBJECT
   forms/wayland/wl_api.cpp
   forms/wayland/wayland_platform.cpp
+  forms/wayland/wayland_seat.cpp
   forms/wayland/wayland_keyboard.cpp
   forms/wayland/wayland_pointer.cpp
   forms/wayland/wayland_window.cpp

@@ -1,9 +1,8 @@
 // The seat's keyboard on Wayland: the compositor's keymap through
-// xkbcommon, keysyms to virtual-key codes through the shared table, and the
-// repeat of a held key, which Wayland leaves to the client.
+// xkbcommon, keysyms to virtual-key codes through the shared table, and
+// which held key repeats, which Wayland leaves to the client.
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,8 +52,6 @@ void QuietXkbLog(xkb_context*, xkb_log_level, const char*, va_list) {}
 
 struct KeyboardListener {
   static WaylandKeyboard& Of(void* data) { return *static_cast<WaylandKeyboard*>(data); }
-  static void Capabilities(void* data, wl_seat*, std::uint32_t caps) { Of(data).Capabilities(caps); }
-  static void Name(void*, wl_seat*, const char*) {}
   static void Keymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
     Of(data).Keymap(format, fd, size);
   }
@@ -65,7 +62,7 @@ struct KeyboardListener {
   static void Leave(void* data, wl_keyboard*, std::uint32_t, wl_surface*) {
     WaylandKeyboard& k = Of(data);
     k.focus_ = nullptr;
-    if (k.repeat_.Stop()) k.NoteRepeatChange();
+    k.StopRepeat();
   }
   static void Key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key,
                   std::uint32_t state) {
@@ -78,45 +75,30 @@ struct KeyboardListener {
   }
   static void RepeatInfo(void* data, wl_keyboard*, std::int32_t rate, std::int32_t delay) {
     WaylandKeyboard& k = Of(data);
-    if (k.repeat_.SetRate(rate, delay)) k.NoteRepeatChange();
+    if (k.repeat_.SetRate(rate, delay)) k.repeatChanged_ = true;
   }
 
-  static constexpr wl_seat_listener kSeat = {Capabilities, Name};
   static constexpr wl_keyboard_listener kKeyboard = {Keymap, Enter, Leave, Key, Modifiers, RepeatInfo};
 };
 
-WaylandKeyboard::~WaylandKeyboard() { SetSeat(nullptr); }
-
-void WaylandKeyboard::SetSeat(wl_seat* seat) {
-  if (seat && seat_) {  // one seat is enough for a game
-    wl_seat_destroy(seat);
-    return;
-  }
-  if (!seat) {
-    Capabilities(0);
-    if (seat_) wl_seat_destroy(seat_);
-    seat_ = nullptr;
-    if (timerFd_ >= 0) close(timerFd_);
-    timerFd_ = -1;
-    if (context_) xkb_context_unref(context_);
-    context_ = nullptr;
-    return;
-  }
-  seat_ = seat;
-  wl_seat_add_listener(seat_, &KeyboardListener::kSeat, this);
+WaylandKeyboard::~WaylandKeyboard() {
+  SetKeyboard(false, nullptr);
+  if (context_) xkb_context_unref(context_);
 }
 
 void WaylandKeyboard::Forget(const WaylandWindow* window) {
   if (focus_ != window) return;
   focus_ = nullptr;
-  if (repeat_.Stop()) NoteRepeatChange();
+  StopRepeat();
 }
 
-void WaylandKeyboard::Capabilities(std::uint32_t caps) {
-  platform_.pointer_.SetPointer((caps & WL_SEAT_CAPABILITY_POINTER) != 0, seat_);
-  const bool has = (caps & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
+void WaylandKeyboard::StopRepeat() {
+  if (repeat_.Stop()) repeatChanged_ = true;
+}
+
+void WaylandKeyboard::SetKeyboard(bool has, wl_seat* seat) {
   if (has && !keyboard_) {
-    keyboard_ = wl_seat_get_keyboard(seat_);
+    keyboard_ = wl_seat_get_keyboard(seat);
     wl_keyboard_add_listener(keyboard_, &KeyboardListener::kKeyboard, this);
     if (!context_) {
       // The compositor sends a complete keymap: no folder of keymap files, the
@@ -125,7 +107,6 @@ void WaylandKeyboard::Capabilities(std::uint32_t caps) {
           xkb_context_flags(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES));
       if (context_) xkb_context_set_log_fn(context_, QuietXkbLog);
     }
-    if (timerFd_ < 0) timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
   } else if (!has && keyboard_) {
     if (wl_keyboard_get_version(keyboard_) >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
       wl_keyboard_release(keyboard_);
@@ -133,7 +114,7 @@ void WaylandKeyboard::Capabilities(std::uint32_t caps) {
       wl_keyboard_destroy(keyboard_);
     keyboard_ = nullptr;
     focus_ = nullptr;
-    if (repeat_.Stop()) NoteRepeatChange();
+    StopRepeat();
     if (state_) xkb_state_unref(state_);
     if (keymap_) xkb_keymap_unref(keymap_);
     state_ = nullptr;
@@ -166,14 +147,14 @@ void WaylandKeyboard::Keymap(std::uint32_t format, int fd, std::uint32_t size) {
 
 void WaylandKeyboard::Key(std::uint32_t key, bool pressed) {
   if (!pressed) {
-    if (repeat_.Release(key)) NoteRepeatChange();
+    if (repeat_.Release(key)) repeatChanged_ = true;
     return;
   }
   if (!focus_ || !state_) return;
   const Word vk = VirtualKey(state_, key);
   // A key that means nothing to the forms needs no repeat either.
   const bool repeats = vk != 0 && xkb_keymap_key_repeats(keymap_, key + kEvdevToXkb);
-  if (repeat_.Press(key, repeats)) NoteRepeatChange();
+  if (repeat_.Press(key, repeats)) repeatChanged_ = true;
   if (vk != 0) KeyDown(vk);
 }
 
@@ -194,21 +175,13 @@ void WaylandKeyboard::KeyDown(Word vk) {
   platform_.Post([&form, vk, shift] { InputKeyDown(form, vk, shift); });
 }
 
-void WaylandKeyboard::NoteRepeatChange() { repeatChanged_ = true; }
-
-void WaylandKeyboard::ArmRepeat() {
-  if (!repeatChanged_ || timerFd_ < 0) return;
+std::optional<TRepeatTimer> WaylandKeyboard::TakeRepeatChange() {
+  if (!repeatChanged_) return std::nullopt;
   repeatChanged_ = false;
-  const TRepeatTimer t = repeat_.Timer();
-  itimerspec setting{};
-  setting.it_value = {time_t(t.delayNs / 1'000'000'000), long(t.delayNs % 1'000'000'000)};
-  setting.it_interval = {time_t(t.intervalNs / 1'000'000'000), long(t.intervalNs % 1'000'000'000)};
-  timerfd_settime(timerFd_, 0, &setting, nullptr);
+  return repeat_.Timer();
 }
 
-int WaylandKeyboard::OnTimer() {
-  std::uint64_t expiries = 0;
-  if (read(timerFd_, &expiries, sizeof expiries) != ssize_t(sizeof expiries)) return 0;
+int WaylandKeyboard::Repeat(std::uint64_t expiries) {
   if (!repeat_.Repeating() || !focus_ || !state_) return 0;
   const std::uint64_t n = std::min(expiries, kMaxRepeatsAtOnce);
   // As the modifiers select it now: NumLock may have changed since the press.

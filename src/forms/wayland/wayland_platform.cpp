@@ -212,7 +212,7 @@ void WaylandPlatform::Global(wl_registry* registry, std::uint32_t name, const ch
     fractionalScales_ =
         static_cast<wp_fractional_scale_manager_v1*>(bind(&wp_fractional_scale_manager_v1_interface, 1));
   } else if (id == wl_seat_interface.name) {
-    keyboard_.SetSeat(static_cast<wl_seat*>(bind(&wl_seat_interface, 5)));
+    seat_.Offer(static_cast<wl_seat*>(bind(&wl_seat_interface, 5)));
   } else if (id == wl_output_interface.name) {
     auto* output = static_cast<wl_output*>(bind(&wl_output_interface, 2));
     outputs_.push_back(output);
@@ -223,8 +223,7 @@ void WaylandPlatform::Global(wl_registry* registry, std::uint32_t name, const ch
 
 WaylandPlatform::~WaylandPlatform() {
   if (sync_) wl_callback_destroy(sync_);
-  keyboard_.SetSeat(nullptr);
-  pointer_.Close();
+  seat_.Close();
   if (decor_) libdecor_unref(decor_);
   if (decorOwner == this) decorOwner = nullptr;
   for (wl_output* o : outputs_) wl_output_destroy(o);
@@ -299,11 +298,11 @@ int WaylandPlatform::Read(int timeout) {
   }
   readPrepared_ = true;
   Flush();
-  keyboard_.ArmRepeat();
+  seat_.ArmRepeat();
   if (handled > 0) timeout = 0;
   pollfd fds[2] = {{wl_display_get_fd(display_), short(POLLIN | (writeBlocked_ ? POLLOUT : 0)), 0},
-                   {keyboard_.TimerFd(), POLLIN, 0}};
-  const nfds_t count = keyboard_.TimerFd() >= 0 ? 2 : 1;
+                   {seat_.TimerFd(), POLLIN, 0}};
+  const nfds_t count = seat_.TimerFd() >= 0 ? 2 : 1;
   int ready;
   while ((ready = poll(fds, count, timeout)) < 0 && errno == EINTR) {
   }
@@ -314,7 +313,7 @@ int WaylandPlatform::Read(int timeout) {
     wl_display_cancel_read(display_);
   }
   if (ready > 0 && (fds[0].revents & POLLOUT)) Flush();
-  if (count == 2 && (fds[1].revents & POLLIN)) handled += keyboard_.OnTimer();
+  if (count == 2 && (fds[1].revents & POLLIN)) handled += seat_.OnTimer();
   return handled;
 }
 

@@ -36,100 +36,24 @@
 #include <vector>
 
 #include "forms/platform.h"
-#include "forms/wayland/key_repeat.h"
+#include "forms/wayland/wayland_seat.h"
 
 struct wl_display;
 struct wl_callback;
 struct wl_registry;
 struct wl_compositor;
 struct wl_shm;
-struct wl_seat;
 struct wl_output;
-struct wl_keyboard;
-struct wl_pointer;
-struct wl_cursor_theme;
-struct wl_cursor_image;
 struct wl_surface;
 struct xdg_wm_base;
 struct zxdg_decoration_manager_v1;
 struct wp_viewporter;
 struct wp_fractional_scale_manager_v1;
 struct libdecor;
-struct xkb_context;
-struct xkb_keymap;
-struct xkb_state;
 
 namespace forms::wayland {
 
-class WaylandPlatform;
 class WaylandWindow;
-
-// The seat's keyboard: its keymap, modifiers and the repeat of a held key.
-class WaylandKeyboard {
- public:
-  explicit WaylandKeyboard(WaylandPlatform& platform) : platform_(platform) {}
-  ~WaylandKeyboard();
-  void SetSeat(wl_seat* seat);
-  int TimerFd() const { return timerFd_; }
-  // The repeat timer fired: one key-down per expiry. The number handed on.
-  int OnTimer();
-  // Sets the timer as the keys left it, just before the program waits: a
-  // key's frame goes to the compositor first.
-  void ArmRepeat();
-  // `window` is going: keys no longer go to it.
-  void Forget(const WaylandWindow* window);
-  // The virtual-key code of evdev key `key` as the keymap and the modifiers
-  // of `state` select its keysym; 0 for a key the forms have no code for.
-  static Word VirtualKey(xkb_state* state, std::uint32_t key);
-
- private:
-  friend struct KeyboardListener;
-  void Capabilities(std::uint32_t caps);
-  void Keymap(std::uint32_t format, int fd, std::uint32_t size);
-  void Key(std::uint32_t key, bool pressed);
-  // The key-down of `vk` (not 0), with the modifiers held now.
-  void KeyDown(Word vk);
-  // The repeat changed: ArmRepeat sets the timer to match.
-  void NoteRepeatChange();
-
-  WaylandPlatform& platform_;
-  wl_seat* seat_ = nullptr;
-  wl_keyboard* keyboard_ = nullptr;
-  xkb_context* context_ = nullptr;
-  xkb_keymap* keymap_ = nullptr;
-  xkb_state* state_ = nullptr;
-  // The keymap's Shift, Control and Alt, looked up once per keymap
-  // (xkb_mod_index_t; all ones, XKB_MOD_INVALID, for one it lacks).
-  std::uint32_t shift_ = UINT32_MAX, ctrl_ = UINT32_MAX, alt_ = UINT32_MAX;
-  WaylandWindow* focus_ = nullptr;
-  TKeyRepeat repeat_;
-  bool repeatChanged_ = false;
-  int timerFd_ = -1;
-};
-
-// The seat's pointer: the cursor theme's arrow over the window, nothing more.
-class WaylandPointer {
- public:
-  explicit WaylandPointer(WaylandPlatform& platform) : platform_(platform) {}
-  // The seat has a pointer, or has no more.
-  void SetPointer(bool has, wl_seat* seat);
-  // Everything goes, while the connection is still there.
-  void Close();
-
- private:
-  friend struct PointerListener;
-  void Enter(std::uint32_t serial, wl_surface* surface);
-  // The theme's arrow in a surface of its own, once; false if there is none.
-  bool Load();
-
-  WaylandPlatform& platform_;
-  wl_pointer* pointer_ = nullptr;
-  wl_surface* surface_ = nullptr;
-  wl_cursor_theme* theme_ = nullptr;
-  wl_cursor_image* image_ = nullptr;
-  int scale_ = 1;
-  bool tried_ = false;
-};
 
 class WaylandPlatform : public TPlatform {
  public:
@@ -172,6 +96,8 @@ class WaylandPlatform : public TPlatform {
     return scale_;
   }
   WaylandWindow* Find(wl_surface* surface) const;
+  // `window` is going: keys no longer go to it.
+  void Forget(const WaylandWindow* window) { seat_.Forget(window); }
   // Runs `event` once the dispatch of the connection's events is back: the
   // input layer is called from C++ only, never from inside libwayland.
   void Post(std::function<void()> event) { posted_.push_back(std::move(event)); }
@@ -182,12 +108,10 @@ class WaylandPlatform : public TPlatform {
   }
 
  private:
-  friend class WaylandWindow;
-  friend class WaylandKeyboard;
   friend struct RegistryListener;
   using Clock = std::chrono::steady_clock;
   WaylandPlatform(wl_display* display, std::string where, Clock::time_point answerBy)
-      : display_(display), where_(std::move(where)), answerBy_(answerBy), pointer_(*this), keyboard_(*this) {}
+      : display_(display), where_(std::move(where)), answerBy_(answerBy), seat_(*this) {}
   // The globals and what they tell on binding; why not where they do not do.
   std::string Connect();
   void Roundtrip();
@@ -227,8 +151,7 @@ class WaylandPlatform : public TPlatform {
   std::vector<int> outputScales_;
   int scale_ = 1;
   bool writeBlocked_ = false;
-  WaylandPointer pointer_;  // before the keyboard, which owns the seat
-  WaylandKeyboard keyboard_;
+  WaylandSeat seat_;
   std::vector<std::function<void()>> posted_;
   std::string failure_;
 };

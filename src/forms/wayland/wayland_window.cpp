@@ -181,7 +181,7 @@ void WaylandWindow::UseClientSideDecorations() {
 
 WaylandWindow::~WaylandWindow() {
   platform_.Unregister(*this);
-  platform_.keyboard_.Forget(this);
+  platform_.Forget(this);
   if (frame_) wl_callback_destroy(frame_);
   if (decorFrame_) libdecor_frame_unref(decorFrame_);
   if (decoration_) zxdg_toplevel_decoration_v1_destroy(decoration_);
