@@ -52,8 +52,11 @@ TEST(FakeWayland, AProgramStoppedWhileAKeyIsHeldCatchesUpWithAFewRepeatsOnly) {
   ASSERT_TRUE(fake.FaceAt(232, 120));
   ASSERT_TRUE(fake.Configure(8192, 387));  // wide, so that the face stays in sight
   ASSERT_TRUE(WaitFor([&] { return fake.State("shown_w") == 8192; }));
+  // Stopped once the repeat has begun (a few frames later), long before the
+  // face leaves the window.
+  const long long commits = fake.State("commits");
   fake.Send("keydown " + kRight);
-  ASSERT_TRUE(WaitFor([&] { return FindFace(fake.Shown(), 120) > 232 + 4 * 10; }, 3s)) << "no repeat";
+  ASSERT_TRUE(WaitFor([&] { return fake.State("commits") >= commits + 5; }, 3s)) << "no repeat";
   ASSERT_EQ(fake.Send("stop"), "ok");
   std::this_thread::sleep_for(200ms);  // what it drew before it stopped has come
   const int before = FindFace(fake.Shown(), 120);
