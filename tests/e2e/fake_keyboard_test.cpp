@@ -68,8 +68,9 @@ TEST(FakeWayland, AProgramStoppedWhileAKeyIsHeldCatchesUpWithAFewRepeatsOnly) {
   std::this_thread::sleep_for(500ms);
   const int after = FindFace(fake.Shown(), 120);
   EXPECT_GT(after, before) << "the missed repeats were all dropped, or the face went out of sight";
-  // At most 64 at once, and a few more that a frame may have held back.
-  EXPECT_LE(after - before, 4 * (64 + 16)) << "every missed repeat was handed on";
+  // At most 64 at once, and as many again handled before the stop that the
+  // frame then drawing held back (a slow build takes many per wake-up).
+  EXPECT_LE(after - before, 4 * (64 + 64)) << "every missed repeat was handed on";
   EXPECT_TRUE(game.Running()) << Ending(game);
 }
 
