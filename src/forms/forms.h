@@ -98,10 +98,17 @@ class TForm : public TComponent {
 
   std::vector<TControl*> controls_;
   // The layout as the description gave it, kept by the first scaling so
-  // that the form can be laid out anew at another density.
+  // that the form can be laid out anew at another density; and where each
+  // control stands, so that one moved since is scaled from where it is.
   struct TDesign {
     int fontHeight, clientWidth, clientHeight;
-    std::vector<std::array<int, 4>> bounds;  // of each control, in order
+    struct TPlace {
+      std::array<int, 4> from;  // its bounds at text height `m`
+      int m;
+      std::array<int, 4> made;  // the bounds the last scaling gave it
+    };
+    std::vector<TPlace> places;  // of each control, in order
+    int m;                       // the text height the form is laid out at
   };
   std::optional<TDesign> design_;
   TRegion invalid_;

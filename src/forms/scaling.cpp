@@ -28,32 +28,38 @@ void ScaleForm(TForm& form, TPlatform& platform) {
 
 void ScaleForm(TForm& form, TPlatform& platform, int ppi) {
   if (!form.Scaled || form.TextHeight <= 0) return;
-  if (!form.design_) {
-    TForm::TDesign design{form.Font.Height, form.ClientWidth, form.ClientHeight, {}};
-    for (TControl* c : form.Controls())
-      design.bounds.push_back({c->Left(), c->Top(), c->Width(), c->Height()});
-    form.design_ = std::move(design);
-  } else {
-    const TForm::TDesign& design = *form.design_;
-    form.Font.Height = design.fontHeight;
-    form.ClientWidth = design.clientWidth;
-    form.ClientHeight = design.clientHeight;
-    for (std::size_t i = 0; i < form.Controls().size() && i < design.bounds.size(); ++i) {
-      const auto& b = design.bounds[i];
-      form.Controls()[i]->SetBounds(b[0], b[1], b[2], b[3]);
-    }
-  }
-  form.Font.Height = ScaleFontHeight(form.Font.Height, ppi, form.PixelsPerInch);
-  const int pixelHeight = form.Font.Height < 0 ? -form.Font.Height : form.Font.Height;
-  const int m = platform.FontTextHeight({form.Font.Name, pixelHeight});
   const int d = form.TextHeight;
-  if (m <= 0 || m == d) return;
-  form.ClientWidth = std::clamp(MulDiv(form.ClientWidth, m, d), 0, kMaxClientSide);
-  form.ClientHeight = std::clamp(MulDiv(form.ClientHeight, m, d), 0, kMaxClientSide);
-  for (TControl* c : form.Controls()) {
-    const TBounds s = ScaleBounds({c->Left(), c->Top(), c->Width(), c->Height()}, m, d);
+  const bool first = !form.design_;
+  if (first) {
+    TForm::TDesign design{form.Font.Height, form.ClientWidth, form.ClientHeight, {}, d};
+    for (TControl* c : form.Controls()) {
+      const std::array<int, 4> b{c->Left(), c->Top(), c->Width(), c->Height()};
+      design.places.push_back({b, d, b});
+    }
+    form.design_ = std::move(design);
+  }
+  TForm::TDesign& design = *form.design_;
+  form.Font.Height = ScaleFontHeight(design.fontHeight, ppi, form.PixelsPerInch);
+  const int pixelHeight = form.Font.Height < 0 ? -form.Font.Height : form.Font.Height;
+  int m = platform.FontTextHeight({form.Font.Name, pixelHeight});
+  if (m <= 0) m = d;  // no measure: the layout as designed
+  form.ClientWidth =
+      m == d ? design.clientWidth : std::clamp(MulDiv(design.clientWidth, m, d), 0, kMaxClientSide);
+  form.ClientHeight =
+      m == d ? design.clientHeight : std::clamp(MulDiv(design.clientHeight, m, d), 0, kMaxClientSide);
+  for (std::size_t i = 0; i < form.Controls().size() && i < design.places.size(); ++i) {
+    TControl* c = form.Controls()[i];
+    TForm::TDesign::TPlace& p = design.places[i];
+    // Moved since the last scaling: scaled from where it stands. Otherwise
+    // from where it was, so that going back to a density gives back its place.
+    const std::array<int, 4> now{c->Left(), c->Top(), c->Width(), c->Height()};
+    if (!first && now != p.made) p = {now, design.m, now};
+    const TBounds s = p.m == m ? TBounds{p.from[0], p.from[1], p.from[2], p.from[3]}
+                               : ScaleBounds({p.from[0], p.from[1], p.from[2], p.from[3]}, m, p.m);
+    p.made = {s.left, s.top, s.width, s.height};
     c->SetBounds(s.left, s.top, s.width, s.height);
   }
+  design.m = m;
 }
 
 }  // namespace forms

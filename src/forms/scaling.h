@@ -25,8 +25,10 @@ TBounds ScaleBounds(const TBounds& b, int m, int d);
 // screen, measures the font's text height M there and, if M differs from the
 // stored TextHeight, scales the client size and every control by M / TextHeight.
 void ScaleForm(TForm& form, TPlatform& platform);
-// The same from the layout the description gave, at `pixelsPerInch` rather
-// than the screen's: for a window shown at another density than expected.
+// The same at `pixelsPerInch` rather than the screen's, for a window shown
+// at another density than before: the client area from the description's,
+// each control from where it stands (its bounds as the last scaling left
+// them, or as they were moved since, scaled from the density of then).
 void ScaleForm(TForm& form, TPlatform& platform, int pixelsPerInch);
 
 }  // namespace forms

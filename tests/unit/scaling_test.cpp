@@ -116,6 +116,31 @@ TEST(Scaling, LaidOutAgainAtAnotherDensityTheFormGetsThatDensitysLayoutExactly) 
   }
 }
 
+TEST(Scaling, AtAnotherDensityAMovedControlIsScaledFromWhereItStandsAndComesBackThere) {
+  Game g({.ppi = 96});
+  g.Press(VK_RIGHT, {}, 3);
+  g.Press(VK_DOWN);
+  struct Step {
+    int ppi;
+    forms::Word key;  // pressed once there; 0: none
+    TRect sprite;     // after the key
+  };
+  const Step steps[] = {
+      {120, 0, {319, 162, 394, 237}},        // 244, 124 by 17 / 13, the right and bottom edges too
+      {96, 0, {244, 124, 301, 181}},         // back: the same place, not the description's
+      {120, VK_LEFT, {315, 162, 390, 237}},  // moved here: the place to scale from is this one
+      {192, 0, {500, 257, 619, 376}},        // 315, 162 by 27 / 17
+      {120, 0, {315, 162, 390, 237}},
+      {96, 0, {241, 124, 298, 181}},
+  };
+  for (const Step& s : steps) {
+    InputDensity(*g.form, s.ppi);
+    g.platform().Resize(g.window(), g.form->ClientWidth, g.form->ClientHeight);  // as the backend would
+    if (s.key) g.Press(s.key);
+    EXPECT_EQ(g.sprite().BoundsRect(), s.sprite) << s.ppi << " ppi";
+  }
+}
+
 TEST(Scaling, AFontHeightOfZeroScalesNothing) {
   for (int ppi : {1, 4}) {  // the font's height rounds to 0 there
     Game g({.ppi = ppi});
