@@ -129,9 +129,6 @@ TEST(FakeWayland, DecorationsLeftToTheClientAreLibdecorsFrameAroundTheSameFace) 
 }
 
 TEST(FakeWayland, ASizeOfZeroAfterMaximizedOrTiledRestoresTheLastFloatingSize) {
-  FakeCompositor fake;
-  Game game(fake);
-  ASSERT_TRUE(fake.FaceAt(232, 120)) << Ending(game);
   struct Step {
     int configureWidth, configureHeight;
     const char* states;
@@ -148,55 +145,121 @@ TEST(FakeWayland, ASizeOfZeroAfterMaximizedOrTiledRestoresTheLastFloatingSize) {
       {1920, 1080, "fullscreen", 1920, 1080},
       {0, 0, "", 700, 500},
   };
-  for (const Step& s : steps) {
-    SCOPED_TRACE(std::to_string(s.configureWidth) + "x" + std::to_string(s.configureHeight) + " " + s.states);
-    ASSERT_TRUE(fake.Configure(s.configureWidth, s.configureHeight, s.states));
-    EXPECT_TRUE(WaitFor([&] {
-      return fake.State("shown_w") == s.width && fake.State("shown_h") == s.height;
-    })) << fake.Send("state");
-    EXPECT_TRUE(fake.FaceAt(232, 120));
+  // libdecor's configurations say the state they bring, which its frame
+  // takes on only once committed.
+  for (const bool decor : {false, true}) {
+    SCOPED_TRACE(decor ? "through libdecor" : "through xdg-decoration");
+    FakeCompositor fake(decor ? std::vector<std::string>{"--client-side-decoration"} : std::vector<std::string>{});
+    Game game(fake);
+    if (decor) {
+      ASSERT_TRUE(WaitFor([&] { return HasTitleBar(fake, 562); })) << Ending(game);
+    }
+    ASSERT_TRUE(fake.FaceAt(232, 120)) << Ending(game);
+    long long floatingHeight = 387;
+    for (const Step& s : steps) {
+      SCOPED_TRACE(std::to_string(s.configureWidth) + "x" + std::to_string(s.configureHeight) + " " + s.states);
+      ASSERT_TRUE(fake.Configure(s.configureWidth, s.configureHeight, s.states));
+      // libdecor's title bar takes its height from what the compositor gives the window.
+      const bool titleBar = decor && s.configureHeight > 0 && std::string(s.states) != "fullscreen";
+      const long long height = s.configureHeight == 0 ? floatingHeight : s.height;
+      EXPECT_TRUE(WaitFor([&] {
+        return fake.State("shown_w") == s.width &&
+               (titleBar ? fake.State("shown_h") < height : fake.State("shown_h") == height);
+      })) << fake.Send("state");
+      if (!*s.states) floatingHeight = fake.State("shown_h");
+      EXPECT_TRUE(fake.FaceAt(232, 120));
+    }
+    EXPECT_TRUE(game.Running()) << Ending(game);
+    EXPECT_EQ(game.Stderr(), "");
   }
-  EXPECT_TRUE(game.Running()) << Ending(game);
-  EXPECT_EQ(game.Stderr(), "");
 }
 
-TEST(FakeWayland, TheWindowIsLaidOutOnceForTheDensityWhereItIsShown) {
+// The window as laid out at one density: its buffer and buffer scale, the
+// viewport's destination (-1: none) and the face, in buffer pixels, with its
+// control's side. Each maps 1:1: the destination times the scale is the buffer.
+struct Layout {
+  int width, height, scale, viewWidth, viewHeight, x, y, control;
+};
+constexpr Layout kAt100{562, 387, 1, -1, -1, 232, 120, 57};
+constexpr Layout kAt125{735, 510, 1, 588, 408, 303, 157, 75};  // 735 x 506 as laid out, padded to 4 logical pixels
+constexpr Layout kAt150{909, 627, 1, 606, 418, 375, 194, 92};  // 908 x 625, to 2
+constexpr Layout kAt200{1168, 804, 2, -1, -1, 482, 249, 118};  // 1167 x 804, to 1
+
+testing::AssertionResult LaidOut(FakeCompositor& fake, const Layout& l) {
+  if (testing::AssertionResult face = fake.FaceAt(l.x, l.y, l.control); !face) return face;
+  const std::string state = fake.Send("state");
+  const std::string want = "shown_w=" + std::to_string(l.width) + " shown_h=" + std::to_string(l.height);
+  const std::string surface = "buffer_scale=" + std::to_string(l.scale) + " view_w=" + std::to_string(l.viewWidth) +
+                              " view_h=" + std::to_string(l.viewHeight) + " ";
+  if (state.find(want) == std::string::npos || state.find(surface) == std::string::npos)
+    return testing::AssertionFailure() << "want " << want << " " << surface << "in " << state;
+  return testing::AssertionSuccess();
+}
+
+TEST(FakeWayland, TheLayoutFollowsTheLatestScaleTheCompositorPrefersForTheWindow) {
+  struct Step {
+    std::string command;  // to the fake, or "keys N": N presses of the right arrow
+    Layout then;
+  };
   struct Case {
     const char* what;
     std::vector<std::string> flags;
-    int preferred, later;       // preferred_scale by command, then another (in 120ths; 0: none)
-    int width, height, scale;   // the buffer and its scale
-    int viewWidth, viewHeight;  // the viewport's destination; -1: none
-    int x, y, control;          // the face, in buffer pixels, and its control's side
+    Layout first;  // what the window first shows
+    std::vector<Step> steps;
+    // The first buffer's width where it is a guess: the outputs are told
+    // only once the window is on one. 0: the first layout's.
+    int guessed = 0;
   };
+  const Layout kMovedAt100{562, 387, 1, -1, -1, 244, 120, 57};
   const Case cases[] = {
-      {"1.25 as the surface is made", {"--fractional=150"}, 0, 180, 735, 506, 1, 588, 405, 303, 157, 75},
-      {"1.5 once drawn", {"--fractional"}, 180, 150, 908, 625, 1, 605, 417, 375, 194, 92},
-      {"no fractional scales: the output's", {"--scale=2"}, 0, 0, 1168, 804, 2, -1, -1, 482, 249, 118},
-      {"on two outputs", {"--scale=2", "--second-output=1"}, 0, 0, 562, 387, 1, -1, -1, 232, 120, 57},
+      {"1.0, then 1.25, before the first configure", {"--fractional=120,150"}, kAt125, {}},
+      {"1.25 before the first configure, with a 2x output", {"--scale=2", "--fractional=150"}, kAt125, {}},
+      {"1.5", {"--fractional=180"}, kAt150, {}},
+      {"2 as a fraction, drawn as the whole scale", {"--fractional=240"}, kAt200, {}},
+      {"once drawn, and each later one",
+       {"--fractional"},
+       kAt100,
+       {{"preferred 180", kAt150}, {"preferred 150", kAt125}, {"preferred 120", kAt100}}},
+      {"keys first: the face scaled from where it stands, and back",
+       {"--fractional=120"},
+       kAt100,
+       {{"keys 3", kMovedAt100},
+        {"preferred 150", {735, 510, 1, 588, 408, 319, 157, 75}},
+        {"preferred 240", {1168, 804, 2, -1, -1, 507, 249, 118}},
+        {"preferred 120", kMovedAt100}}},
+      {"no fractional scales: the output's", {"--scale=2"}, kAt200, {}},
+      {"on the 1x of two outputs", {"--scale=2", "--second-output=1"}, kAt100, {}, 1168},
+      {"moved from a 2x output to a 1x one and back",
+       {"--second-output=2"},
+       kAt200,
+       {{"output enter 0", kAt200},  // on both: the larger scale
+        {"output leave 1", kAt100},
+        {"output enter 1", kAt200}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FakeCompositor fake(c.flags);
     Game game(fake);
-    auto laidOut = [&] {
-      EXPECT_TRUE(fake.FaceAt(c.x, c.y, c.control)) << Ending(game);
-      EXPECT_EQ(fake.State("shown_w"), c.width);
-      EXPECT_EQ(fake.State("shown_h"), c.height);
-      EXPECT_EQ(fake.State("buffer_scale"), c.scale);
-      EXPECT_EQ(fake.State("view_w"), c.viewWidth);
-      EXPECT_EQ(fake.State("view_h"), c.viewHeight);
-    };
-    if (c.preferred) {
-      ASSERT_TRUE(fake.FaceAt(232, 120)) << Ending(game);
-      fake.Send("preferred " + std::to_string(c.preferred));
+    const testing::AssertionResult shown = LaidOut(fake, c.first);
+    EXPECT_TRUE(shown) << Ending(game);
+    if (!shown) continue;
+    // No frame of a wrong guess went before it, where the compositor told.
+    EXPECT_EQ(fake.State("first_w"), c.guessed ? c.guessed : c.first.width);
+    for (const Step& s : c.steps) {
+      SCOPED_TRACE(s.command);
+      if (s.command.rfind("keys ", 0) == 0) {
+        for (int i = std::stoi(s.command.substr(5)); i > 0; --i) fake.Send("key " + std::to_string(KEY_RIGHT));
+      } else {
+        ASSERT_EQ(fake.Send(s.command), "ok");
+      }
+      EXPECT_TRUE(LaidOut(fake, s.then)) << Ending(game);
     }
-    laidOut();
-    if (c.later) {
-      fake.Send("preferred " + std::to_string(c.later));
-      ASSERT_TRUE(Settled(fake));
-      laidOut();
-    }
+    // A restore after a tiled state gives back the floating size of this density.
+    const Layout& last = c.steps.empty() ? c.first : c.steps.back().then;
+    ASSERT_TRUE(fake.Configure(960, 1080, "tiled"));
+    ASSERT_TRUE(WaitFor([&] { return fake.State("shown_h") != last.height; })) << fake.Send("state");
+    ASSERT_TRUE(fake.Configure(0, 0));
+    EXPECT_TRUE(LaidOut(fake, last));
     EXPECT_TRUE(game.Running()) << Ending(game);
     EXPECT_EQ(game.Stderr(), "");
   }
@@ -210,7 +273,7 @@ TEST(FakeWayland, AtAFractionalScaleAConfigureOfTheWindowsOwnSizeKeepsItsBuffer)
     int width, height;  // the buffer as laid out
     int viewWidth, viewHeight;
   };
-  for (const Case c : {Case{150, 735, 506, 588, 405}, Case{180, 908, 625, 605, 417}}) {
+  for (const Case c : {Case{150, 735, 510, 588, 408}, Case{180, 909, 627, 606, 418}}) {
     SCOPED_TRACE(c.scale120);
     FakeCompositor fake({"--fractional=" + std::to_string(c.scale120)});
     Game game(fake);

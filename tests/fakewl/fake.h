@@ -29,7 +29,7 @@ struct Options {
   bool xdgShell = true;
   bool clientSide = false;    // decorations: the mode every answer names
   bool fractional = false;    // wp_fractional_scale_manager_v1 and wp_viewporter
-  int preferredScale = 0;     // sent as each surface's fractional scale is made; 120ths
+  std::vector<int> preferredScales;  // sent in turn as each surface's fractional scale is made; 120ths
   int secondOutputScale = 0;  // 0: one output; else a second, where the window is shown
 };
 
@@ -103,6 +103,7 @@ struct Fake {
   int attachedWidth = 0, attachedHeight = 0, attachedStride = 0;
   long long attachedPool = 0;
   int maxWidth = 0, maxHeight = 0;      // the largest sides of any buffer attached
+  int firstWidth = 0, firstHeight = 0;  // the first buffer attached
   std::uint32_t serial = 0, acked = 0;  // the last configure sent and the last acknowledged
   bool muted = false;  // what is sent to the client waits
   Shown shown;
@@ -139,6 +140,8 @@ void SendConfigure(int width, int height, const std::vector<std::uint32_t>& stat
 void SendDecorationMode(bool clientSide);
 void SendPreferredScale(int scale120);
 void EnterOutputs(Surface* s);  // the output the window is shown on
+// The window enters or leaves output `index` (0 or 1); false if there is no such output or window.
+bool SendOutput(int index, bool enter);
 // The pointer over the window, or off it; the event's serial, 0 if none was sent.
 std::uint32_t SendPointer(bool enter);
 // The seat's events, for the commands.

@@ -41,8 +41,8 @@ const char kUsage[] =
     "  --compositor-version=N  wl_compositor's version (4)\n"
     "  --no-xdg-shell       no xdg_wm_base (nor decorations)\n"
     "  --client-side-decoration  every decoration configure says client_side\n"
-    "  --fractional[=S]     wp_fractional_scale_manager_v1 and wp_viewporter; preferred_scale S\n"
-    "                       (in 120ths) as each surface's fractional scale is made\n"
+    "  --fractional[=S,...] wp_fractional_scale_manager_v1 and wp_viewporter; preferred_scale S\n"
+    "                       (in 120ths), each in turn, as each surface's fractional scale is made\n"
     "  --second-output=N    a second output, of scale N, where the window is shown\n";
 
 // A run of configures of two sizes in turn, each sent as soon as the client
@@ -65,6 +65,7 @@ std::string State() {
       << " commits=" << fake.commits << " attached_w=" << fake.attachedWidth
       << " attached_h=" << fake.attachedHeight << " stride=" << fake.attachedStride
       << " pool=" << fake.attachedPool << " max_w=" << fake.maxWidth << " max_h=" << fake.maxHeight
+      << " first_w=" << fake.firstWidth << " first_h=" << fake.firstHeight
       << " serial=" << fake.serial << " acked=" << fake.acked << " shown_w=" << fake.shown.fullWidth
       << " shown_h=" << fake.shown.fullHeight << " clients=" << fake.clients
       << " keyboards=" << fake.keyboards.size() << " pointers=" << fake.pointers.size();
@@ -164,6 +165,8 @@ void Command(const std::string& line) {
   } else if (c == "preferred" && in >> a) {  // S: wp_fractional_scale_v1's preferred_scale, in 120ths
     SendPreferredScale(int(a));
     Answer("ok");
+  } else if (c == "output" && in >> word >> a && (word == "enter" || word == "leave")) {  // enter|leave N
+    Answer(SendOutput(int(a), word == "enter") ? "ok" : "error no such output or window");
   } else if (c == "pointer" && in >> word && (word == "enter" || word == "leave")) {  // the window
     const std::uint32_t serial = SendPointer(word == "enter");
     Answer(serial ? "ok " + std::to_string(serial) : "error no window, or the pointer is there already");
@@ -246,7 +249,8 @@ bool Option(const std::string& arg) {
     o.secondOutputScale = std::atoi(second);
   } else if (const char* preferred = value("--fractional=")) {
     o.fractional = true;
-    o.preferredScale = std::atoi(preferred);
+    std::istringstream list(preferred);
+    for (std::string s; std::getline(list, s, ',');) o.preferredScales.push_back(std::atoi(s.c_str()));
   } else if (arg == "--fractional") {
     o.fractional = true;
   } else if (arg == "--no-xdg-shell") {

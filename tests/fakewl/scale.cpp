@@ -48,8 +48,8 @@ void SetUpViewports() {
   On("wp_fractional_scale_manager_v1", "get_fractional_scale", [](wl_resource*, wl_argument* a) {
     wl_resource* scale = NewResource(a, 0);
     fake.fractionalScales.push_back(scale);
-    if (fake.options.preferredScale > 0)
-      wp_fractional_scale_v1_send_preferred_scale(scale, std::uint32_t(fake.options.preferredScale));
+    for (int scale120 : fake.options.preferredScales)
+      wp_fractional_scale_v1_send_preferred_scale(scale, std::uint32_t(scale120));
   });
   OnDestroy("wp_fractional_scale_v1", [](wl_resource* r) { std::erase(fake.fractionalScales, r); });
 }
@@ -80,15 +80,27 @@ void SetUpSubsurfaces() {
 
 }  // namespace
 
-void EnterOutputs(Surface* s) {
-  const int shownOn = fake.options.secondOutputScale > 0 ? 1 : 0;
-  for (const auto& [output, index] : fake.outputs)
-    if (index == shownOn && wl_resource_get_client(output) == wl_resource_get_client(s->resource))
-      wl_surface_send_enter(s->resource, output);
+namespace {
+bool SendOutput(Surface* s, int index, bool enter) {
+  bool sent = false;
+  for (const auto& [output, i] : fake.outputs)
+    if (s && i == index && wl_resource_get_client(output) == wl_resource_get_client(s->resource)) {
+      if (enter)
+        wl_surface_send_enter(s->resource, output);
+      else
+        wl_surface_send_leave(s->resource, output);
+      sent = true;
+    }
+  return sent;
 }
+}  // namespace
+
+void EnterOutputs(Surface* s) { SendOutput(s, fake.options.secondOutputScale > 0 ? 1 : 0, true); }
+
+bool SendOutput(int index, bool enter) { return SendOutput(Toplevel(), index, enter); }
 
 void SendPreferredScale(int scale120) {
-  fake.options.preferredScale = scale120;  // and for surfaces made from now on
+  fake.options.preferredScales = {scale120};  // and for surfaces made from now on
   for (wl_resource* r : fake.fractionalScales)
     wp_fractional_scale_v1_send_preferred_scale(r, std::uint32_t(scale120));
 }

@@ -128,6 +128,10 @@ void SetUpSurfaces() {
     fake.attachedHeight = b.height;
     fake.attachedStride = b.stride;
     fake.attachedPool = (long long)b.pool->size;
+    if (!fake.firstWidth) {
+      fake.firstWidth = b.width;
+      fake.firstHeight = b.height;
+    }
     fake.maxWidth = std::max(fake.maxWidth, b.width);
     fake.maxHeight = std::max(fake.maxHeight, b.height);
   });

@@ -20,7 +20,8 @@
   X(libdecor_new) X(libdecor_unref) X(libdecor_decorate) X(libdecor_frame_unref)                  \
   X(libdecor_frame_set_title) X(libdecor_frame_set_app_id) X(libdecor_frame_map)                  \
   X(libdecor_frame_commit) X(libdecor_state_new) X(libdecor_state_free)                           \
-  X(libdecor_configuration_get_content_size) X(libdecor_frame_is_floating) X(libdecor_dispatch)   \
+  X(libdecor_configuration_get_content_size) X(libdecor_configuration_get_window_state)           \
+  X(libdecor_frame_is_floating) X(libdecor_dispatch)                                              \
   X(libdecor_frame_unset_capabilities) X(libdecor_frame_set_min_content_size)                     \
   X(libdecor_frame_set_max_content_size)
 
@@ -66,6 +67,7 @@ bool LoadCursorLibrary();
 #define libdecor_state_free forms::wayland::decor.libdecor_state_free_
 #define libdecor_configuration_get_content_size forms::wayland::decor.libdecor_configuration_get_content_size_
 #define libdecor_frame_is_floating forms::wayland::decor.libdecor_frame_is_floating_
+#define libdecor_configuration_get_window_state forms::wayland::decor.libdecor_configuration_get_window_state_
 #define libdecor_dispatch forms::wayland::decor.libdecor_dispatch_
 #define libdecor_frame_unset_capabilities forms::wayland::decor.libdecor_frame_unset_capabilities_
 #define libdecor_frame_set_min_content_size forms::wayland::decor.libdecor_frame_set_min_content_size_

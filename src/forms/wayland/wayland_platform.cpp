@@ -92,7 +92,11 @@ struct RegistryListener {
   static void OutputGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                              std::int32_t, const char*, const char*, std::int32_t) {}
   static void OutputMode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
-  static void OutputDone(void*, wl_output*) {}
+  static void OutputDone(void* data, wl_output*) {
+    // A scale changed: the windows shown there may follow it.
+    for (const auto& o : static_cast<WaylandPlatform*>(data)->Windows())
+      static_cast<WaylandWindow*>(o.window)->PreferenceChanged();
+  }
   static void OutputName(void*, wl_output*, const char*) {}
   static void SyncDone(void* data, wl_callback* callback, std::uint32_t) {
     auto* p = static_cast<WaylandPlatform*>(data);
@@ -198,7 +202,9 @@ void WaylandPlatform::Global(wl_registry* registry, std::uint32_t name, const ch
   if (id == wl_subcompositor_interface.name) {
     hasSubcompositor_ = true;  // never bound here: libdecor binds its own
   } else if (id == wl_compositor_interface.name && !compositor_ && version >= 4) {  // damage_buffer
-    compositor_ = static_cast<wl_compositor*>(bind(&wl_compositor_interface, 4));
+    // 6 tells each surface's preferred buffer scale, where the protocol code knows it.
+    compositor_ = static_cast<wl_compositor*>(
+        bind(&wl_compositor_interface, wl_compositor_interface.version >= 6 ? 6 : 4));
   } else if (id == wl_shm_interface.name && !shm_) {
     shm_ = static_cast<wl_shm*>(bind(&wl_shm_interface, 1));  // XRGB8888 is always there
   } else if (id == xdg_wm_base_interface.name && !wmBase_) {

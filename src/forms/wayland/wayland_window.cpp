@@ -15,11 +15,25 @@
 
 namespace forms::wayland {
 
+namespace {
+// The states in which the compositor sets the size.
+constexpr int kNotFloating = LIBDECOR_WINDOW_STATE_MAXIMIZED | LIBDECOR_WINDOW_STATE_FULLSCREEN |
+                             LIBDECOR_WINDOW_STATE_TILED_LEFT | LIBDECOR_WINDOW_STATE_TILED_RIGHT |
+                             LIBDECOR_WINDOW_STATE_TILED_TOP | LIBDECOR_WINDOW_STATE_TILED_BOTTOM;
+}  // namespace
+
 struct WindowListener {
   static void SurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial) {
     auto* w = static_cast<WaylandWindow*>(data);
     xdg_surface_ack_configure(surface, serial);
-    w->Configure(w->pendingWidth_, w->pendingHeight_, w->pendingFloating_);
+    // Applied once the dispatch is back, after any new scale told with it.
+    const int width = w->pendingWidth_, height = w->pendingHeight_;
+    const bool floating = w->pendingFloating_;
+    w->platform_.Post([w, width, height, floating, role = w->role_] {
+      if (role != w->role_) return;
+      w->Follow();
+      w->Configure(width, height, floating);
+    });
   }
   static void ToplevelConfigure(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height,
                                 wl_array* states) {
@@ -62,19 +76,41 @@ struct WindowListener {
   static void DecorDismissPopup(libdecor_frame*, const char*, void*) {}
   static void Enter(void* data, wl_surface*, wl_output* output) {
     auto* w = static_cast<WaylandWindow*>(data);
-    // Where the compositor tells the scale itself, that is the one taken.
-    if (!w->fractional_) w->ShownAt(120 * w->platform_.OutputScale(output));
+    if (std::find(w->outputs_.begin(), w->outputs_.end(), output) == w->outputs_.end())
+      w->outputs_.push_back(output);
+    w->PreferenceChanged();
   }
-  static void Leave(void*, wl_surface*, wl_output*) {}
+  static void Leave(void* data, wl_surface*, wl_output* output) {
+    auto* w = static_cast<WaylandWindow*>(data);
+    std::erase(w->outputs_, output);
+    w->PreferenceChanged();
+  }
+  static void PreferredBufferScale(void* data, wl_surface*, std::int32_t factor) {
+    auto* w = static_cast<WaylandWindow*>(data);
+    w->preferredBuffer_ = std::clamp(factor, 1, 16);
+    w->PreferenceChanged();
+  }
+  static void PreferredBufferTransform(void*, wl_surface*, std::uint32_t) {}
   static void PreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale120) {
-    static_cast<WaylandWindow*>(data)->ShownAt(int(std::clamp<std::uint32_t>(scale120, 120, 16 * 120)));
+    auto* w = static_cast<WaylandWindow*>(data);
+    w->preferred120_ = int(std::clamp<std::uint32_t>(scale120, 120, 16 * 120));
+    w->PreferenceChanged();
   }
+  // wl_surface's events as of version 6 (wl_compositor 6), whatever version
+  // the headers know: bound at 6 only where the protocol code has them.
+  struct SurfaceEvents {
+    void (*enter)(void*, wl_surface*, wl_output*);
+    void (*leave)(void*, wl_surface*, wl_output*);
+    void (*preferredBufferScale)(void*, wl_surface*, std::int32_t);
+    void (*preferredBufferTransform)(void*, wl_surface*, std::uint32_t);
+  };
 
   static constexpr xdg_surface_listener kSurface = {SurfaceConfigure};
   static constexpr xdg_toplevel_listener kToplevel = {ToplevelConfigure, Close, Bounds, Capabilities};
   static constexpr wl_callback_listener kFrame = {FrameDone};
   static constexpr zxdg_toplevel_decoration_v1_listener kDecoration = {DecorationConfigure};
-  static constexpr wl_surface_listener kSurfaceEvents = {Enter, Leave};
+  static constexpr SurfaceEvents kSurfaceEvents = {Enter, Leave, PreferredBufferScale,
+                                                   PreferredBufferTransform};
   static constexpr wp_fractional_scale_v1_listener kFractional = {PreferredScale};
   static inline libdecor_frame_interface kDecor = [] {
     libdecor_frame_interface i{};  // and its reserved slots empty
@@ -100,7 +136,10 @@ WaylandWindow::WaylandWindow(WaylandPlatform& platform, TForm& form, const TWind
       minimizeBox_(params.minimize),
       buffers_(platform.shm()) {
   surface_ = wl_compositor_create_surface(platform_.compositor());
-  wl_surface_add_listener(surface_, &WindowListener::kSurfaceEvents, this);
+  wl_proxy_add_listener(reinterpret_cast<wl_proxy*>(surface_),
+                        reinterpret_cast<void (**)(void)>(
+                            const_cast<WindowListener::SurfaceEvents*>(&WindowListener::kSurfaceEvents)),
+                        this);
   if (scale_.viewport) {
     viewport_ = wp_viewporter_get_viewport(platform_.viewporter(), surface_);
     fractional_ = wp_fractional_scale_manager_v1_get_fractional_scale(platform_.fractionalScales(), surface_);
@@ -164,6 +203,7 @@ void WaylandWindow::UseClientSideDecorations() {
   // The toplevel goes, and libdecor makes its own on the same surface; a
   // surface that has a buffer cannot get a new role object, so it is
   // unmapped first, and waits for libdecor's first configure to be drawn.
+  ++role_;
   zxdg_toplevel_decoration_v1_destroy(decoration_);
   xdg_toplevel_destroy(toplevel_);
   xdg_surface_destroy(xdgSurface_);
@@ -212,15 +252,21 @@ void WaylandWindow::Resolve(int width, int height, bool floating, int& w, int& h
   if (width <= 0 || height <= 0) {
     w = floatingWidth_;
     h = floatingHeight_;
+    fixedWidth_ = fixedHeight_ = 0;
     return;
   }
   // The size shown now, given back, keeps its buffer: at a fractional scale
   // more than one buffer size shows as the same logical size.
-  auto side = [this](int logical, int current) {
-    return scale_.ToLogical(current) == logical ? current : scale_.ToBuffer(logical);
+  // A floating size is the client's to choose: one that maps 1:1. Any other
+  // is the compositor's, and kept as it asks.
+  auto side = [this, floating](int logical, int current) {
+    if (scale_.ToLogical(current) == logical) return current;
+    return floating ? scale_.Fit(scale_.ToBuffer(logical)) : scale_.ToBuffer(logical);
   };
   w = side(width, width_);
   h = side(height, height_);
+  fixedWidth_ = floating ? 0 : width;
+  fixedHeight_ = floating ? 0 : height;
   if (floating) {
     floatingWidth_ = w;
     floatingHeight_ = h;
@@ -260,31 +306,71 @@ void WaylandWindow::ResizeBuffers() {
 }
 
 void WaylandWindow::DecorConfigure(libdecor_frame* frame, libdecor_configuration* configuration) {
+  // libdecor's configuration lives only as long as this call: it is
+  // acknowledged now, at the size of the present layout, and followed by
+  // another state should a scale told with it change that.
   int width = 0, height = 0;
   if (!libdecor_configuration_get_content_size(configuration, frame, &width, &height)) width = height = 0;
+  // The state this configuration brings; the frame's own is still the last
+  // one committed (maximized, while a restore is being configured).
+  libdecor_window_state state = LIBDECOR_WINDOW_STATE_NONE;
+  const bool floating = libdecor_configuration_get_window_state(configuration, &state)
+                            ? !(state & kNotFloating)
+                            : libdecor_frame_is_floating(frame);
   int w = 0, h = 0;
-  Resolve(width, height, libdecor_frame_is_floating(frame), w, h);
-  libdecor_state* state = libdecor_state_new(scale_.ToLogical(w), scale_.ToLogical(h));
-  libdecor_frame_commit(frame, state, configuration);  // acknowledges it
-  libdecor_state_free(state);
-  Apply(w, h);
+  Resolve(width, height, floating, w, h);
+  CommitDecorState(w, h, configuration);
+  platform_.Post([this, width, height, floating, w, h] {
+    if (!Follow()) return Apply(w, h);
+    int w2 = 0, h2 = 0;
+    Resolve(width, height, floating, w2, h2);
+    CommitDecorState(w2, h2, nullptr);
+    Apply(w2, h2);
+  });
 }
 
-void WaylandWindow::ShownAt(int scale120) {
-  if (densityKnown_) return;  // after that, the compositor scales what it shows elsewhere
-  densityKnown_ = true;
-  if (scale120 != scale_.scale120) platform_.Post([this, scale120] { Relayout(scale120); });
+void WaylandWindow::CommitDecorState(int w, int h, libdecor_configuration* configuration) {
+  libdecor_state* state = libdecor_state_new(scale_.ToLogical(w), scale_.ToLogical(h));
+  libdecor_frame_commit(decorFrame_, state, configuration);  // acknowledges a configuration
+  libdecor_state_free(state);
+}
+
+int WaylandWindow::Preferred() const {
+  if (fractional_) return preferred120_ ? preferred120_ : scale_.scale120;
+  if (preferredBuffer_) return 120 * preferredBuffer_;
+  if (outputs_.empty()) return scale_.scale120;
+  int largest = 1;
+  for (wl_output* o : outputs_) largest = std::max(largest, platform_.OutputScale(o));
+  return 120 * largest;
+}
+
+void WaylandWindow::PreferenceChanged() {
+  if (std::exchange(followPosted_, true)) return;
+  platform_.Post([this] {
+    followPosted_ = false;
+    Follow();
+  });
+}
+
+bool WaylandWindow::Follow() {
+  const int wanted = Preferred();
+  if (wanted == scale_.scale120) return false;
+  Relayout(wanted);
+  return true;
 }
 
 void WaylandWindow::Relayout(int scale120) {
   scale_.scale120 = scale120;
   InputDensity(form_, scale_.PixelsPerInch());
-  width_ = scale_.Fit(form_.ClientWidth);
-  height_ = scale_.Fit(form_.ClientHeight);
+  floatingWidth_ = scale_.Fit(form_.ClientWidth);
+  floatingHeight_ = scale_.Fit(form_.ClientHeight);
+  // A size the compositor set (maximized, tiled) stays that size; a
+  // floating window takes the new layout's.
+  width_ = fixedWidth_ > 0 ? scale_.ToBuffer(fixedWidth_) : floatingWidth_;
+  height_ = fixedHeight_ > 0 ? scale_.ToBuffer(fixedHeight_) : floatingHeight_;
   if (width_ != form_.ClientWidth || height_ != form_.ClientHeight) InputResize(form_, width_, height_);
-  floatingWidth_ = width_;
-  floatingHeight_ = height_;
   LimitSize();
+  if (decorFrame_ && configured_ && sizeable_) CommitDecorState(width_, height_, nullptr);
   ResizeBuffers();
   InputExpose(form_, {0, 0, width_, height_});
 }
@@ -329,9 +415,13 @@ void WaylandWindow::Commit(wl_buffer* buffer, const std::vector<TRect>& damage) 
     bufferScaleSet_ = scale_.BufferScale();
     wl_surface_set_buffer_scale(surface_, bufferScaleSet_);
   }
-  if (viewport_ && (scale_.ToLogical(width_) != viewWidth_ || scale_.ToLogical(height_) != viewHeight_)) {
-    viewWidth_ = scale_.ToLogical(width_);
-    viewHeight_ = scale_.ToLogical(height_);
+  // The viewport's destination only at a fractional scale; at a whole one
+  // the buffer scale says it, and the destination is unset (-1).
+  const int viewWidth = scale_.Fractional() ? scale_.ToLogical(width_) : -1;
+  const int viewHeight = scale_.Fractional() ? scale_.ToLogical(height_) : -1;
+  if (viewport_ && (viewWidth != viewWidth_ || viewHeight != viewHeight_)) {
+    viewWidth_ = viewWidth;
+    viewHeight_ = viewHeight;
     wp_viewport_set_destination(viewport_, viewWidth_, viewHeight_);
   }
   wl_surface_attach(surface_, buffer, 0, 0);

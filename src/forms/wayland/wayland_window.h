@@ -60,18 +60,26 @@ class TBufferChain {
 };
 
 // How the surface's buffer pixels map to the compositor's logical pixels:
-// a whole scale, set as the surface's buffer scale, or any scale (in 120ths,
-// as wp_fractional_scale_v1 gives it) through a viewport of the logical size
-// onto a buffer of scale 1.
+// a whole scale, set as the surface's buffer scale, or any other scale (in
+// 120ths, as wp_fractional_scale_v1 gives it) through a viewport of the
+// logical size onto a buffer of scale 1. Either way a laid-out size is made
+// a whole number of logical pixels that scales to a whole number of device
+// pixels, so that the compositor maps the buffer 1:1 and resamples nothing.
 struct TSurfaceScale {
   int scale120 = 120;
-  bool viewport = false;
-  int BufferScale() const { return viewport ? 1 : std::max(1, scale120 / 120); }
+  bool viewport = false;  // the compositor offers viewports and fractional scales
+  // A scale that is not whole, drawn through the viewport.
+  bool Fractional() const { return viewport && scale120 % 120 != 0; }
+  int BufferScale() const { return Fractional() ? 1 : std::max(1, scale120 / 120); }
+  // The fewest buffer pixels that are a whole number of logical ones: 5 at
+  // 1.25 (4 logical), 3 at 1.5, the scale itself at a whole one.
+  int Period() const;
   // The density the form is laid out at: 96 per logical inch.
   int PixelsPerInch() const;
-  // A buffer side for `pixels`: within 1..8192 and, at a whole scale, up to a
-  // whole number of logical pixels.
+  // A buffer side for a laid-out side of `pixels`: within 1..8192, and up to
+  // the next whole period, the rest of the client area padded with background.
   int Fit(std::int64_t pixels) const;
+  // The buffer side that shows as `logical` pixels, within 1..8192.
   int ToBuffer(std::int64_t logical) const;
   int ToLogical(int pixels) const;
 };
@@ -92,6 +100,9 @@ class WaylandWindow : public TPlatformWindow {
   wl_surface* surface() const { return surface_; }
   // `surface` is this window's (TPlatform::FindWindow).
   bool Is(const wl_surface* surface) const { return surface_ == surface; }
+  // The compositor told something that may change the scale it prefers for
+  // the surface (see Preferred): the form follows it once the dispatch is back.
+  void PreferenceChanged();
 
  private:
   friend struct WindowListener;
@@ -114,10 +125,16 @@ class WaylandWindow : public TPlatformWindow {
   void Configure(int width, int height, bool floating);
   // A configure, acknowledged, of a buffer size of `w` x `h`.
   void Apply(int w, int h);
-  // The compositor tells the scale the window is shown at: the first time,
-  // the form is laid out again at that density if it was made for another.
-  void ShownAt(int scale120);
+  // The scale the compositor prefers for the surface now, in 120ths: its
+  // latest fractional scale where it offers them, else its latest preferred
+  // buffer scale, else the largest scale of the outputs the surface is on;
+  // the one laid out for until it tells one.
+  int Preferred() const;
+  // Lays the form out again if the preferred scale is another; true if so.
+  bool Follow();
   void Relayout(int scale120);
+  // The libdecor frame's size, for a configure or a new layout.
+  void CommitDecorState(int w, int h, libdecor_configuration* configuration);
   // Buffers of the window's size from now on.
   void ResizeBuffers();
   // Shows `buffer`, `damage` of it new, and asks for the next frame.
@@ -127,8 +144,14 @@ class WaylandWindow : public TPlatformWindow {
   WaylandPlatform& platform_;
   TForm& form_;
   TSurfaceScale scale_;
-  int bufferScaleSet_ = 1;  // as the surface has it
-  bool densityKnown_ = false;
+  int bufferScaleSet_ = 1;           // as the surface has it
+  int preferred120_ = 0;             // the latest wp_fractional_scale_v1.preferred_scale, 0 before one
+  int preferredBuffer_ = 0;          // the latest wl_surface.preferred_buffer_scale, 0 before one
+  std::vector<wl_output*> outputs_;  // those the surface is on
+  bool followPosted_ = false;
+  // Counts the role objects the surface has had: a configure posted for one
+  // that has gone is dropped.
+  int role_ = 0;
   int width_, height_;                  // the client area, in buffer pixels
   int floatingWidth_, floatingHeight_;  // in buffer pixels
   std::string caption_;
@@ -139,12 +162,15 @@ class WaylandWindow : public TPlatformWindow {
   zxdg_toplevel_decoration_v1* decoration_ = nullptr;
   wp_viewport* viewport_ = nullptr;
   wp_fractional_scale_v1* fractional_ = nullptr;
-  int viewWidth_ = 0, viewHeight_ = 0;  // the viewport's destination, as set
+  int viewWidth_ = -1, viewHeight_ = -1;  // the viewport's destination, as set (-1: unset)
   libdecor_frame* decorFrame_ = nullptr;
   wl_callback* frame_ = nullptr;  // the frame callback of the last commit, until done
   wl_buffer* held_ = nullptr;     // the first frame, until the first configure
   int pendingWidth_ = 0, pendingHeight_ = 0;
   bool pendingFloating_ = true;
+  // The last configure's size (logical) where the compositor sets it: kept
+  // across a new layout.
+  int fixedWidth_ = 0, fixedHeight_ = 0;
   bool configured_ = false, shown_ = false, undecorated_ = false;
   TBufferChain buffers_;
   std::uint32_t* back_ = nullptr;
