@@ -5,15 +5,15 @@
 // wl_compositor 4 or later (sway, weston, GNOME, KDE). Decorations come from
 // the compositor through xdg-decoration where it offers them, elsewhere from
 // libdecor (weston, GNOME) where the compositor offers wl_subcompositor.
-// Cannot: place its window (the compositor does); show a client area that is
-// not a whole number of logical pixels (at scale 2 it grows to even sizes),
-// nor one of more than 8192 buffer pixels a side; draw its own title bar
-// where neither xdg-decoration nor libdecor can (it says so, once);
-// change its layout once it is shown, when moved to an output of another
-// scale (the layout follows the first output it is shown on, or the scale the
-// compositor prefers for it); hide the buttons of the compositor's
-// decorations, or libdecor's maximize button apart from its resizing (forms.h
-// says what the frame settings become).
+// Cannot: place its window (the compositor does); show a floating client
+// area that does not map 1:1 onto device pixels (it grows by less than one
+// period of the scale: to even sizes at 2, to a multiple of 5 at 1.25), nor one
+// of more than 8192 buffer pixels a side; draw its own title bar where neither
+// xdg-decoration nor libdecor can (it says so, once); know the fractional
+// scale of a compositor that tells it only once the window is shown (until
+// then the layout is that of the largest integer scale of the outputs); hide
+// the buttons of the compositor's decorations, or libdecor's maximize button
+// apart from its resizing (forms.h says what the frame settings become).
 // Depends on: libwayland-client and libxkbcommon, loaded at run time
 // (wl_api.h), so that an X11 run maps none of them; libdecor and
 // libwayland-cursor only when they are needed (protocols.h). None of them
