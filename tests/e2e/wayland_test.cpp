@@ -130,6 +130,29 @@ TEST(Wayland, BesideADenserOutputTheWindowIsLaidOutForTheOneItIsShownOn) {
   EXPECT_TRUE(g.FaceAt(236, 120));
 }
 
+TEST(Wayland, MovedToAnOutputOfAnotherScaleTheWindowIsLaidOutForItAndTheFaceKeepsItsPlace) {
+  Sway sway(1, 1280, 1024, 2);
+  Game g(sway);
+  ASSERT_TRUE(g.FaceAt(232, 120));
+  sway.Type({"-k", "Right"});
+  ASSERT_TRUE(g.FaceAt(236, 120));
+  struct Step {
+    const char* output;
+    int width, height;  // logical
+    int x, y, control;  // the face, in device pixels
+  };
+  // 236, 120 by 27 / 13 at 192 ppi; back on the 1x output, where it was.
+  for (const Step& s : {Step{"HEADLESS-2", 584, 402, 490, 249, 119}, Step{"HEADLESS-1", 562, 387, 236, 120, 57}}) {
+    SCOPED_TRACE(s.output);
+    sway.Msg({"[pid=" + std::to_string(g.view().pid) + "]", "move", "container", "to", "output", s.output});
+    EXPECT_TRUE(WaitFor([&] {
+      g.Refresh();
+      return g.view().width == s.width && g.view().height == s.height;
+    })) << g.view().width << "x" << g.view().height;
+    EXPECT_TRUE(g.FaceAt(s.x, s.y, s.control));
+  }
+}
+
 TEST(Wayland, AWaylandRunLoadsNothingOfX11) {
   Sway sway;
   const std::string log = TempFile("x11-loads");

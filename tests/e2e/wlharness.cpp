@@ -13,7 +13,8 @@
 
 namespace wl {
 
-Sway::Sway(int scale, int width, int height, int secondScale) : scale_(scale), twoOutputs_(secondScale > 0) {
+Sway::Sway(int scale, int width, int height, int secondScale)
+    : scale_(scale), width_(width), secondScale_(secondScale), twoOutputs_(secondScale > 0) {
   std::string dir = testing::TempDir() + "smaylokhod-sway-XXXXXX";
   if (!mkdtemp(dir.data())) throw std::runtime_error("mkdtemp");
   dir_ = dir;
@@ -101,10 +102,10 @@ std::optional<View> Sway::FindView(pid_t pid) const {
   return v;
 }
 
-Image Sway::Grab() const {
+Image Sway::Grab(int output) const {
   // A binary PPM: "P6\n<w> <h>\n255\n", then RGB bytes.
-  // The first output alone, at its own scale.
-  const std::string ppm = Output({"grim", "-o", "HEADLESS-1", "-t", "ppm", "-"}, ClientEnv());
+  const std::string name = output ? "HEADLESS-2" : "HEADLESS-1";
+  const std::string ppm = Output({"grim", "-o", name, "-t", "ppm", "-"}, ClientEnv());
   std::istringstream in(ppm);
   std::string magic;
   int w = 0, h = 0, max = 0;
@@ -212,8 +213,9 @@ Image Game::Grab() {
   // Where the view is now: sway can still move a new window after it first
   // lists it (down by its title bar, for one), and a resize moves it too.
   Refresh();
-  const int s = sway_.scale();
-  return sway_.Grab().Crop(view_.x * s, view_.y * s, view_.width * s, view_.height * s);
+  const int output = sway_.OutputAt(view_.x), s = sway_.ScaleOf(output);
+  return sway_.Grab(output).Crop((view_.x - sway_.OutputLeft(output)) * s, view_.y * s, view_.width * s,
+                                 view_.height * s);
 }
 
 testing::AssertionResult Game::FaceAt(int x, int y, int controlSize, std::chrono::milliseconds timeout) {

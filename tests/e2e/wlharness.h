@@ -43,18 +43,23 @@ class Sway {
   explicit Sway(int scale = 1, int width = 1280, int height = 1024, int secondScale = 0);
   ~Sway();
   int scale() const { return scale_; }
+  // The output a window at logical x is on (0 or 1), its left edge and its scale.
+  int OutputAt(int x) const { return twoOutputs_ && x >= OutputLeft(1) ? 1 : 0; }
+  int OutputLeft(int output) const { return output ? width_ / scale_ : 0; }
+  int ScaleOf(int output) const { return output ? secondScale_ : scale_; }
   // What a client needs to connect; DISPLAY empty, so no X11 fallback hides a failure.
   std::vector<std::string> ClientEnv() const;
   std::string Msg(const std::vector<std::string>& args) const;
   std::optional<View> FindView(pid_t pid) const;
-  Image Grab() const;
+  // Output 0 or 1 as shown, at its own scale.
+  Image Grab(int output = 0) const;
   // wtype with these arguments, after a pause: a virtual keyboard's first
   // keymap upload can swallow keys sent at once.
   void Type(const std::vector<std::string>& args) const;
   void Kill();
 
  private:
-  int scale_;
+  int scale_, width_, secondScale_;
   bool twoOutputs_;
   std::string dir_, display_, ipc_;
   Process sway_;
