@@ -9,7 +9,8 @@ smaylokhod_wayland_protocols(fakewl_protocol_code "${fakewl_gen}" server
   "${SMAYLOKHOD_WAYLAND_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml"
   "${SMAYLOKHOD_WAYLAND_PROTOCOLS_DIR}/unstable/xdg-decoration/xdg-decoration-unstable-v1.xml"
   "${SMAYLOKHOD_WAYLAND_PROTOCOLS_DIR}/stable/viewporter/viewporter.xml"
-  "${SMAYLOKHOD_WAYLAND_PROTOCOLS_DIR}/staging/fractional-scale/fractional-scale-v1.xml")
+  "${SMAYLOKHOD_WAYLAND_PROTOCOLS_DIR}/staging/fractional-scale/fractional-scale-v1.xml"
+  "${SMAYLOKHOD_WAYLAND_PROTOCOLS_DIR}/unstable/xdg-output/xdg-output-unstable-v1.xml")
 
 add_executable(fakewl fakewl/main.cpp fakewl/protocol.cpp fakewl/shell.cpp fakewl/seat.cpp fakewl/scale.cpp
   ${fakewl_protocol_code})

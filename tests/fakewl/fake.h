@@ -31,6 +31,7 @@ struct Options {
   bool fractional = false;    // wp_fractional_scale_manager_v1 and wp_viewporter
   std::vector<int> preferredScales;  // sent in turn as each surface's fractional scale is made; 120ths
   int secondOutputScale = 0;  // 0: one output; else a second, where the window is shown
+  int outputFraction = 0;     // the first output's real scale in 120ths, as xdg-output's logical size says; 0: its scale
 };
 
 // A wl_shm_pool's mapping, shared by the buffers made from it.

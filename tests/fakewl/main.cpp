@@ -43,7 +43,8 @@ const char kUsage[] =
     "  --client-side-decoration  every decoration configure says client_side\n"
     "  --fractional[=S,...] wp_fractional_scale_manager_v1 and wp_viewporter; preferred_scale S\n"
     "                       (in 120ths), each in turn, as each surface's fractional scale is made\n"
-    "  --second-output=N    a second output, of scale N, where the window is shown\n";
+    "  --second-output=N    a second output, of scale N, where the window is shown\n"
+    "  --output-fraction=S  the output's real scale, S 120ths, in xdg-output's logical size\n";
 
 // A run of configures of two sizes in turn, each sent as soon as the client
 // has acknowledged the one before: it may draw each size, if it can.
@@ -245,6 +246,8 @@ bool Option(const std::string& arg) {
     return std::sscanf(repeat, "%d,%d", &o.repeatRate, &o.repeatDelay) == 2;
   } else if (const char* version = value("--compositor-version=")) {
     o.compositorVersion = std::atoi(version);
+  } else if (const char* fraction = value("--output-fraction=")) {
+    o.outputFraction = std::atoi(fraction);
   } else if (const char* second = value("--second-output=")) {
     o.secondOutputScale = std::atoi(second);
   } else if (const char* preferred = value("--fractional=")) {

@@ -7,6 +7,7 @@
 #include "fakewl/fake.h"
 #include "fractional-scale-v1-server-protocol.h"
 #include "viewporter-server-protocol.h"
+#include "xdg-output-unstable-v1-server-protocol.h"
 
 namespace fakewl {
 
@@ -22,6 +23,22 @@ void Output(int index, int scale) {
       wl_output_send_scale(r, scale);
       wl_output_send_done(r);
     }
+  });
+}
+
+// xdg-output's logical size of each output: its mode over its real scale.
+void SetUpXdgOutputs() {
+  Global(&zxdg_output_manager_v1_interface, 3);
+  On("zxdg_output_manager_v1", "get_xdg_output", [](wl_resource*, wl_argument* a) {
+    wl_resource* xdg = NewResource(a, 0);
+    int index = 0;
+    for (const auto& [output, i] : fake.outputs)
+      if (output == Object(a, 1)) index = i;
+    const int scale120 = index == 0 && fake.options.outputFraction > 0 ? fake.options.outputFraction
+                         : index == 0                                  ? 120 * fake.options.scale
+                                                                       : 120 * fake.options.secondOutputScale;
+    zxdg_output_v1_send_logical_size(xdg, 1920 * 120 / scale120, 1080 * 120 / scale120);
+    wl_output_send_done(Object(a, 1));
   });
 }
 
@@ -110,6 +127,7 @@ void SetUpScale() {
   if (fake.options.secondOutputScale > 0) Output(1, fake.options.secondOutputScale);
   OnDestroy("wl_output",
             [](wl_resource* r) { std::erase_if(fake.outputs, [r](const auto& o) { return o.first == r; }); });
+  SetUpXdgOutputs();
   if (fake.options.fractional) SetUpViewports();
   if (fake.options.subcompositor) SetUpSubsurfaces();
 }

@@ -10,6 +10,7 @@
 #include "viewporter-client-protocol.h"
 #include "wayland-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 #include <libdecor.h>

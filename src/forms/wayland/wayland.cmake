@@ -11,7 +11,8 @@ smaylokhod_wayland_protocols(wl_protocol_code "${wl_gen}" client-core
   "${SMAYLOKHOD_WAYLAND_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml"
   "${SMAYLOKHOD_WAYLAND_PROTOCOLS_DIR}/unstable/xdg-decoration/xdg-decoration-unstable-v1.xml"
   "${SMAYLOKHOD_WAYLAND_PROTOCOLS_DIR}/stable/viewporter/viewporter.xml"
-  "${SMAYLOKHOD_WAYLAND_PROTOCOLS_DIR}/staging/fractional-scale/fractional-scale-v1.xml")
+  "${SMAYLOKHOD_WAYLAND_PROTOCOLS_DIR}/staging/fractional-scale/fractional-scale-v1.xml"
+  "${SMAYLOKHOD_WAYLAND_PROTOCOLS_DIR}/unstable/xdg-output/xdg-output-unstable-v1.xml")
 
 add_library(forms_wayland OBJECT
   forms/wayland/wl_api.cpp

@@ -84,14 +84,33 @@ struct RegistryListener {
   }
   static void GlobalRemove(void*, wl_registry*, std::uint32_t) {}
   static void Ping(void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); }
-  static void OutputScale(void* data, wl_output* output, std::int32_t factor) {
-    auto* p = static_cast<WaylandPlatform*>(data);
-    for (std::size_t i = 0; i < p->outputs_.size(); ++i)
-      if (p->outputs_[i] == output) p->outputScales_[i] = std::clamp(factor, 1, 16);
+  static WaylandPlatform::TOutput* Find(void* data, wl_output* output) {
+    for (auto& o : static_cast<WaylandPlatform*>(data)->outputs_)
+      if (o.output == output) return &o;
+    return nullptr;
   }
-  static void OutputGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                             std::int32_t, const char*, const char*, std::int32_t) {}
-  static void OutputMode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
+  static void OutputScale(void* data, wl_output* output, std::int32_t factor) {
+    if (auto* o = Find(data, output)) o->scale = std::clamp(factor, 1, 16);
+  }
+  static void OutputGeometry(void* data, wl_output* output, std::int32_t, std::int32_t, std::int32_t,
+                             std::int32_t, std::int32_t, const char*, const char*, std::int32_t transform) {
+    if (auto* o = Find(data, output)) o->quarterTurn = transform % 2 == 1;  // 90, 270 and their flips
+  }
+  static void OutputMode(void* data, wl_output* output, std::uint32_t flags, std::int32_t width,
+                         std::int32_t height, std::int32_t) {
+    if (auto* o = Find(data, output); o && (flags & WL_OUTPUT_MODE_CURRENT))
+      o->modeWidth = o->quarterTurn ? height : width;
+  }
+  static void XdgOutputSize(void* data, zxdg_output_v1* xdg, std::int32_t width, std::int32_t height) {
+    for (auto& o : static_cast<WaylandPlatform*>(data)->outputs_)
+      if (o.xdg == xdg) {
+        o.logicalWidth = width;
+        o.logicalHeight = height;
+      }
+  }
+  static void XdgOutputPosition(void*, zxdg_output_v1*, std::int32_t, std::int32_t) {}
+  static void XdgOutputDone(void*, zxdg_output_v1*) {}
+  static void XdgOutputName(void*, zxdg_output_v1*, const char*) {}
   static void OutputDone(void* data, wl_output*) {
     // A scale changed: the windows shown there may follow it.
     for (const auto& o : static_cast<WaylandPlatform*>(data)->Windows())
@@ -113,6 +132,8 @@ struct RegistryListener {
   static constexpr wl_callback_listener kSync = {SyncDone};
   static constexpr wl_output_listener kOutput = {OutputGeometry, OutputMode, OutputDone,
                                                  OutputScale,    OutputName, OutputName};
+  static constexpr zxdg_output_v1_listener kXdgOutput = {XdgOutputPosition, XdgOutputSize, XdgOutputDone,
+                                                         XdgOutputName, XdgOutputName};
   static inline libdecor_interface kDecor = [] {
     libdecor_interface i{};  // and its reserved slots empty
     i.error = DecorError;
@@ -156,6 +177,7 @@ std::string WaylandPlatform::Connect() {
   if (!compositor_) return "the compositor " + where_ + " offers no wl_compositor of version 4 or later";
   if (!shm_) return "the compositor " + where_ + " offers no wl_shm";
   if (!wmBase_) return "the compositor " + where_ + " offers no xdg_wm_base";
+  for (TOutput& o : outputs_) DescribeOutput(o);  // whatever order the globals came in
   // The second answer is awaited only when the scale is first needed: the
   // form reads its description and decodes its picture meanwhile.
   Sync();
@@ -181,7 +203,7 @@ void WaylandPlatform::Settle() {
   }
   if (settled_) return;
   settled_ = true;
-  for (int s : outputScales_) scale_ = std::max(scale_, s);
+  for (const TOutput& o : outputs_) scale_ = std::max(scale_, o.scale);
 }
 
 int WaylandPlatform::TimeLeft() const {
@@ -219,12 +241,23 @@ void WaylandPlatform::Global(wl_registry* registry, std::uint32_t name, const ch
         static_cast<wp_fractional_scale_manager_v1*>(bind(&wp_fractional_scale_manager_v1_interface, 1));
   } else if (id == wl_seat_interface.name) {
     seat_.Offer(static_cast<wl_seat*>(bind(&wl_seat_interface, 5)));
+  } else if (id == zxdg_output_manager_v1_interface.name && !xdgOutputs_) {
+    xdgOutputs_ = static_cast<zxdg_output_manager_v1*>(bind(&zxdg_output_manager_v1_interface, 3));
+    for (TOutput& o : outputs_) DescribeOutput(o);
   } else if (id == wl_output_interface.name) {
     auto* output = static_cast<wl_output*>(bind(&wl_output_interface, 2));
-    outputs_.push_back(output);
-    outputScales_.push_back(1);
+    outputs_.push_back({output});
     wl_output_add_listener(output, &RegistryListener::kOutput, this);
+    DescribeOutput(outputs_.back());
   }
+}
+
+void WaylandPlatform::DescribeOutput(TOutput& o) {
+  // Only a compositor that scales fractionally is asked: elsewhere the
+  // integer scale is the whole answer. Its answer comes before the second sync's.
+  if (!xdgOutputs_ || o.xdg || !CanScaleFractionally()) return;
+  o.xdg = zxdg_output_manager_v1_get_xdg_output(xdgOutputs_, o.output);
+  zxdg_output_v1_add_listener(o.xdg, &RegistryListener::kXdgOutput, this);
 }
 
 WaylandPlatform::~WaylandPlatform() {
@@ -232,7 +265,11 @@ WaylandPlatform::~WaylandPlatform() {
   seat_.Close();
   if (decor_) libdecor_unref(decor_);
   if (decorOwner == this) decorOwner = nullptr;
-  for (wl_output* o : outputs_) wl_output_destroy(o);
+  for (const TOutput& o : outputs_) {
+    if (o.xdg) zxdg_output_v1_destroy(o.xdg);
+    wl_output_destroy(o.output);
+  }
+  if (xdgOutputs_) zxdg_output_manager_v1_destroy(xdgOutputs_);
   if (decorations_) zxdg_decoration_manager_v1_destroy(decorations_);
   if (viewporter_) wp_viewporter_destroy(viewporter_);
   if (fractionalScales_) wp_fractional_scale_manager_v1_destroy(fractionalScales_);
@@ -261,9 +298,24 @@ std::unique_ptr<TPlatformWindow> WaylandPlatform::OpenWindow(TForm& form, const 
 }
 
 int WaylandPlatform::OutputScale(wl_output* output) const {
-  for (std::size_t i = 0; i < outputs_.size(); ++i)
-    if (outputs_[i] == output) return outputScales_[i];
+  for (const TOutput& o : outputs_)
+    if (o.output == output) return o.scale;
   return scale_;
+}
+
+int WaylandPlatform::ScreenPixelsPerInch() { return (96 * Scale120() + 60) / 120; }
+
+int WaylandPlatform::Scale120() {
+  Settle();
+  if (!CanScaleFractionally()) return 120 * scale_;
+  int largest = 120;
+  for (const TOutput& o : outputs_) {
+    int s = 120 * o.scale;
+    if (o.modeWidth > 0 && o.logicalWidth > 0)
+      s = int((std::int64_t(o.modeWidth) * 120 + o.logicalWidth / 2) / o.logicalWidth);
+    largest = std::max(largest, std::clamp(s, 120, 16 * 120));
+  }
+  return largest;
 }
 
 WaylandWindow* WaylandPlatform::Find(wl_surface* surface) const { return FindWindow<WaylandWindow>(surface); }

@@ -9,9 +9,10 @@
 // area that does not map 1:1 onto device pixels (it grows by less than one
 // period of the scale: to even sizes at 2, to a multiple of 5 at 1.25), nor one
 // of more than 8192 buffer pixels a side; draw its own title bar where neither
-// xdg-decoration nor libdecor can (it says so, once); know the fractional
-// scale of a compositor that tells it only once the window is shown (until
-// then the layout is that of the largest integer scale of the outputs); hide
+// xdg-decoration nor libdecor can (it says so, once); know the scale of a
+// window that a compositor tells only once it is shown, where no output's
+// logical size gives it away (until then the layout is that of the outputs'
+// largest scale); hide
 // the buttons of the compositor's decorations, or libdecor's maximize button
 // apart from its resizing (forms.h says what the frame settings become).
 // Depends on: libwayland-client and libxkbcommon, loaded at run time
@@ -49,6 +50,8 @@ struct xdg_wm_base;
 struct zxdg_decoration_manager_v1;
 struct wp_viewporter;
 struct wp_fractional_scale_manager_v1;
+struct zxdg_output_manager_v1;
+struct zxdg_output_v1;
 struct libdecor;
 
 namespace forms::wayland {
@@ -68,7 +71,8 @@ class WaylandPlatform : public TPlatform {
   static bool Named();
   ~WaylandPlatform() override;
 
-  int ScreenPixelsPerInch() override { return 96 * scale(); }
+  // The density the form is first laid out at: that of Scale120().
+  int ScreenPixelsPerInch() override;
   std::unique_ptr<TPlatformWindow> OpenWindow(TForm& form, const TWindowParams& params) override;
   void WaitEvents() override { Pump(true); }
   void PollEvents() override { Pump(false); }
@@ -95,6 +99,12 @@ class WaylandPlatform : public TPlatform {
     Settle();
     return scale_;
   }
+  // The scale a new window is laid out for until the compositor tells its
+  // own, in 120ths: where it scales fractionally, the largest of the outputs'
+  // real scales (their modes against their logical sizes, which xdg-output
+  // tells), since some compositors tell the window's only once it is shown;
+  // elsewhere 120 × scale().
+  int Scale120();
   WaylandWindow* Find(wl_surface* surface) const;
   // `window` is going: keys no longer go to it.
   void Forget(const WaylandWindow* window) { seat_.Forget(window); }
@@ -147,8 +157,18 @@ class WaylandPlatform : public TPlatform {
   wp_fractional_scale_manager_v1* fractionalScales_ = nullptr;
   ::libdecor* decor_ = nullptr;
   bool decorTried_ = false;
-  std::vector<wl_output*> outputs_;
-  std::vector<int> outputScales_;
+  zxdg_output_manager_v1* xdgOutputs_ = nullptr;
+  // Of each output: its wl_output, scale, current mode (device pixels),
+  // whether it is turned a quarter, and xdg-output's logical size.
+  struct TOutput {
+    wl_output* output;
+    int scale = 1;
+    int modeWidth = 0, logicalWidth = 0, logicalHeight = 0;
+    bool quarterTurn = false;
+    zxdg_output_v1* xdg = nullptr;
+  };
+  std::vector<TOutput> outputs_;
+  void DescribeOutput(TOutput& o);
   int scale_ = 1;
   bool writeBlocked_ = false;
   WaylandSeat seat_;

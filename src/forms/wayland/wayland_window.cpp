@@ -125,7 +125,7 @@ struct WindowListener {
 WaylandWindow::WaylandWindow(WaylandPlatform& platform, TForm& form, const TWindowParams& params)
     : platform_(platform),
       form_(form),
-      scale_{120 * platform.scale(), platform.CanScaleFractionally()},
+      scale_{platform.Scale120(), platform.CanScaleFractionally()},
       width_(scale_.Fit(params.clientWidth)),
       height_(scale_.Fit(params.clientHeight)),
       floatingWidth_(width_),
