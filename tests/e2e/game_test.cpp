@@ -212,4 +212,26 @@ TEST(Layout, AtHigherDensitiesItScalesByTahomasTextHeight) {
   }
 }
 
+TEST(Layout, WhenTheDesktopPublishesAnotherDensityTheWindowIsLaidOutForItAndTheFaceKeepsItsPlace) {
+  XServer x;
+  Game g(x);
+  ASSERT_TRUE(FaceAt(g, 232, 120));
+  g.Key("Right");
+  ASSERT_TRUE(FaceAt(g, 236, 120));
+  struct Step {
+    int dpi, width, height, left, top, controlSize;
+  };
+  // 236, 120 by 17 / 13 at 120 dpi; back at 96, where the keys left it.
+  for (const Step s : {Step{120, 735, 506, 309, 157, 74}, Step{96, 562, 387, 236, 120, 57}}) {
+    SCOPED_TRACE(std::to_string(s.dpi) + " dpi");
+    x.SetXftDpi(s.dpi);
+    XWindowAttributes a{};
+    EXPECT_TRUE(xtest::WaitFor([&] {
+      XGetWindowAttributes(x.dpy(), g.window(), &a);
+      return a.width == s.width && a.height == s.height;
+    }, 5s)) << a.width << "x" << a.height;
+    EXPECT_FACE_IN(g, s.left, s.top, s.controlSize);
+  }
+}
+
 }  // namespace

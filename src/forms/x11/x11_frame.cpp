@@ -23,11 +23,11 @@ constexpr TFrameAbilities kFrame{.noClose = false, .maximizeFixed = false};
 
 }  // namespace
 
-void X11Window::LimitSize(XSizeHints& size, const TWindowParams& params) const {
-  if (params.sizeable) return;
+void X11Window::LimitSize(XSizeHints& size, int width, int height) const {
+  if (sizeable_) return;
   size.flags |= PMinSize | PMaxSize;
-  size.min_width = size.max_width = width_;
-  size.min_height = size.max_height = height_;
+  size.min_width = size.max_width = width;
+  size.min_height = size.max_height = height;
 }
 
 void X11Window::SetFrame(const TWindowParams& params) {

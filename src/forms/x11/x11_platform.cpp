@@ -2,6 +2,7 @@
 #include "forms/x11/x11_platform.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -25,10 +26,10 @@
 namespace forms::x11 {
 namespace {
 
-// The density the desktop publishes as Xft.dpi; 96 where it publishes none.
-int ReadPixelsPerInch(Display* dpy) {
+// The density the desktop publishes as Xft.dpi in `resources` (the
+// RESOURCE_MANAGER property's text); 96 where it publishes none.
+int ReadPixelsPerInch(const char* resources) {
   int ppi = 96;
-  const char* resources = XResourceManagerString(dpy);
   if (!resources) return ppi;
   XrmInitialize();
   XrmDatabase db = XrmGetStringDatabase(resources);
@@ -161,7 +162,9 @@ X11Platform::X11Platform() {
                              const_cast<char*>("_NET_WM_PID"),       const_cast<char*>("UTF8_STRING"),
                              const_cast<char*>("_MOTIF_WM_HINTS"),   const_cast<char*>("_FORMS_FRAME_SHOWN")};
   XInternAtoms(dpy_, names, kAtomCount, False, atoms_);
-  ppi_ = ReadPixelsPerInch(dpy_);
+  ppi_ = ReadPixelsPerInch(XResourceManagerString(dpy_));
+  // A desktop that changes its density publishes a new Xft.dpi on the root.
+  XSelectInput(dpy_, DefaultRootWindow(dpy_), PropertyChangeMask);
   // Only KeyPress is selected: a held key's repeats are one key-down each
   // whether the server sends them in press/release pairs or not, so no round
   // trip is spent asking for detectable auto-repeat.
@@ -214,6 +217,7 @@ void X11Platform::Dispatch(XEvent& ev) {
     h[ConfigureNotify] = &X11Platform::OnConfigure;
     h[ClientMessage] = &X11Platform::OnClientMessage;
     h[MappingNotify] = &X11Platform::OnMapping;
+    h[PropertyNotify] = &X11Platform::OnProperty;
     return h;
   }();
   if (ev.type >= 0 && ev.type < LASTEvent && handlers[ev.type]) (this->*handlers[ev.type])(ev);
@@ -290,6 +294,24 @@ void X11Platform::OnDestroy(XEvent& ev) {
     w->destroyed_ = true;
     throw EPlatformError("the window was destroyed by another program");
   }
+}
+
+void X11Platform::OnProperty(XEvent& ev) {
+  if (ev.xproperty.window != DefaultRootWindow(dpy_) || ev.xproperty.atom != XA_RESOURCE_MANAGER) return;
+  // Xlib keeps the text it read at connecting: the property is read anew.
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* text = nullptr;
+  int ppi = 96;
+  if (XGetWindowProperty(dpy_, DefaultRootWindow(dpy_), XA_RESOURCE_MANAGER, 0, 1 << 20, False, XA_STRING,
+                         &type, &format, &count, &after, &text) == Success &&
+      text && format == 8)
+    ppi = ReadPixelsPerInch(reinterpret_cast<const char*>(text));
+  if (text) XFree(text);
+  if (ppi == ppi_) return;
+  ppi_ = ppi;
+  for (const TOpenWindow& o : Windows()) static_cast<X11Window*>(o.window)->Rescale();
 }
 
 void X11Platform::OnMapping(XEvent& ev) {

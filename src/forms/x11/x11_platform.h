@@ -103,6 +103,8 @@ class X11Platform : public TPlatform {
   void OnClientMessage(XEvent& ev);
   void OnDestroy(XEvent& ev);
   void OnMapping(XEvent& ev);
+  // The root's resources changed: a new Xft.dpi lays the windows out anew.
+  void OnProperty(XEvent& ev);
 
   Display* dpy_ = nullptr;
   TPixelFormat format_;
@@ -125,11 +127,15 @@ class X11Window : public TPlatformWindow {
  private:
   friend class X11Platform;
   void SetProperties(const TWindowParams& params);
-  // The frame settings, for the window manager (x11_frame.cpp).
-  void LimitSize(XSizeHints& size, const TWindowParams& params) const;
+  // The frame settings, for the window manager (x11_frame.cpp): a fixed
+  // frame's size `width` x `height` as its least and greatest.
+  void LimitSize(XSizeHints& size, int width, int height) const;
   void SetFrame(const TWindowParams& params);
   void SetIcon();
   void OnFirstFrameShown();
+  // Laid out at the platform's density, which has changed: the window takes
+  // the client area's new size.
+  void Rescale();
 
   X11Platform& platform_;
   TForm& form_;
@@ -137,7 +143,8 @@ class X11Window : public TPlatformWindow {
   GC gc_ = nullptr;
   int width_, height_;
   std::vector<std::uint8_t> converted_;  // one band, for a visual that is not 0x00RRGGBB
-  bool destroyed_ = false;               // destroyed by someone else
+  bool sizeable_;
+  bool destroyed_ = false;  // destroyed by someone else
   bool iconSent_ = false;
 };
 

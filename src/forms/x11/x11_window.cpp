@@ -13,12 +13,18 @@
 #include <vector>
 
 #include "forms/errors.h"
+#include "forms/forms.h"
+#include "forms/input.h"
 #include "forms/x11/x11_platform.h"
 
 namespace forms::x11 {
 
 X11Window::X11Window(X11Platform& platform, TForm& form, const TWindowParams& params)
-    : platform_(platform), form_(form), width_(params.clientWidth), height_(params.clientHeight) {
+    : platform_(platform),
+      form_(form),
+      width_(params.clientWidth),
+      height_(params.clientHeight),
+      sizeable_(params.sizeable) {
   Display* dpy = platform_.dpy_;
   const TPixelFormat& format = platform_.format_;
   XSetWindowAttributes a{};
@@ -53,7 +59,7 @@ void X11Window::SetProperties(const TWindowParams& params) {
   size->flags = PSize;  // the designed size; no position, and limits only for a fixed frame
   size->width = width_;
   size->height = height_;
-  LimitSize(*size, params);
+  LimitSize(*size, width_, height_);
   XWMHints* wm = XAllocWMHints();
   wm->flags = InputHint | StateHint;
   wm->input = True;
@@ -89,6 +95,21 @@ void X11Window::SetProperties(const TWindowParams& params) {
                       platform_.atom(X11Platform::NET_WM_PING)};
   XSetWMProtocols(dpy, window_, protocols, 2);
   SetFrame(params);
+}
+
+void X11Window::Rescale() {
+  InputDensity(form_, platform_.ppi_);
+  const int width = std::clamp(form_.ClientWidth, 1, kMaxClientSide);
+  const int height = std::clamp(form_.ClientHeight, 1, kMaxClientSide);
+  if (!sizeable_) {
+    XSizeHints* size = XAllocSizeHints();
+    LimitSize(*size, width, height);
+    XSetWMNormalHints(platform_.dpy_, window_, size);
+    XFree(size);
+  }
+  // The form has its new size already; the server's answer (ConfigureNotify)
+  // brings the window's, and exposes what it uncovers.
+  XResizeWindow(platform_.dpy_, window_, unsigned(width), unsigned(height));
 }
 
 void X11Window::SetIcon() {

@@ -13,6 +13,7 @@
   X(XAllocClassHint) X(XAllocSizeHints) X(XAllocWMHints) X(XChangeProperty) X(XCloseDisplay)    \
   X(XCreateColormap) X(XCreateGC) X(XCreateWindow) X(XDestroyWindow) X(XDisplayName)            \
   X(XEventsQueued) X(XExtendedMaxRequestSize) X(XFlush) X(XFree) X(XFreeColormap) X(XFreeGC)    \
+  X(XGetWindowProperty) X(XResizeWindow) X(XSelectInput)                                        \
   X(XFreeModifiermap) X(XGetModifierMapping) X(XInitImage) X(XInternAtoms) X(XKeysymToKeycode)  \
   X(XListPixmapFormats) X(XMapWindow) X(XMatchVisualInfo) X(XMaxRequestSize) X(XNextEvent)      \
   X(XOpenDisplay) X(XPending) X(XPutImage) X(XRefreshKeyboardMapping) X(XResourceManagerString) \
@@ -77,6 +78,9 @@ bool LoadXlib();
 #define XSetWMHints forms::x11::xlib.XSetWMHints_
 #define XSetWMNormalHints forms::x11::xlib.XSetWMNormalHints_
 #define XSetWMProtocols forms::x11::xlib.XSetWMProtocols_
+#define XGetWindowProperty forms::x11::xlib.XGetWindowProperty_
+#define XResizeWindow forms::x11::xlib.XResizeWindow_
+#define XSelectInput forms::x11::xlib.XSelectInput_
 #define XkbLookupKeySym forms::x11::xlib.XkbLookupKeySym_
 #define XrmDestroyDatabase forms::x11::xlib.XrmDestroyDatabase_
 #define XrmGetResource forms::x11::xlib.XrmGetResource_
