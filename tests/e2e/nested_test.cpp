@@ -164,6 +164,11 @@ TEST(Nested, KWinAtFractionalAndWholeScalesShowsTheLayoutOfThatDensityPixelForPi
   if (access("/usr/bin/kwin_wayland", X_OK) != 0) GTEST_SKIP() << "kwin_wayland is not installed";
   const std::string kwin = testing::TempDir() + "smaylokhod-kwin_wayland";
   std::filesystem::copy_file("/usr/bin/kwin_wayland", kwin, std::filesystem::copy_options::overwrite_existing);
+  const std::string version = xtest::Output({kwin, "--version"}, {"XDG_RUNTIME_DIR=" + testing::TempDir()});
+  if (version.rfind("kwin 5.", 0) != 0) {
+    std::filesystem::remove(kwin);
+    GTEST_SKIP() << "not KWin 5 (" << version << "): later ones take the output's scale from their settings, not --scale";
+  }
   struct Case {
     const char* scale;
     int width, height, x, y, control;  // the client area and the face, in device pixels
