@@ -258,12 +258,18 @@ TEST(FakeWayland, TheLayoutFollowsTheLatestScaleTheCompositorPrefersForTheWindow
       }
       EXPECT_TRUE(LaidOut(fake, s.then)) << Ending(game);
     }
-    // A restore after a tiled state gives back the floating size of this density.
+    // A restore after a tiled state gives back the floating size of this
+    // density: by a size of 0, or (as sway does) by the size first shown.
     const Layout& last = c.steps.empty() ? c.first : c.steps.back().then;
-    ASSERT_TRUE(fake.Configure(960, 1080, "tiled"));
-    ASSERT_TRUE(WaitFor([&] { return fake.State("shown_h") != last.height; })) << fake.Send("state");
-    ASSERT_TRUE(fake.Configure(0, 0));
-    EXPECT_TRUE(LaidOut(fake, last));
+    const long long firstWidth = fake.State("first_logical_w"), firstHeight = fake.State("first_logical_h");
+    for (const bool remembered : {false, true}) {
+      // Not where the first size was of another density: sway's memory is its own.
+      if (remembered && (c.guessed || last.width != c.first.width || last.height != c.first.height)) continue;
+      ASSERT_TRUE(fake.Configure(960, 1080, "tiled"));
+      ASSERT_TRUE(WaitFor([&] { return fake.State("shown_h") != last.height; })) << fake.Send("state");
+      ASSERT_TRUE(remembered ? fake.Configure(firstWidth, firstHeight) : fake.Configure(0, 0));
+      EXPECT_TRUE(LaidOut(fake, last)) << (remembered ? "the size first shown" : "a size of 0");
+    }
     EXPECT_TRUE(game.Running()) << Ending(game);
     EXPECT_EQ(game.Stderr(), "");
   }

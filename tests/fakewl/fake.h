@@ -105,6 +105,8 @@ struct Fake {
   long long attachedPool = 0;
   int maxWidth = 0, maxHeight = 0;      // the largest sides of any buffer attached
   int firstWidth = 0, firstHeight = 0;  // the first buffer attached
+  // The window's logical size as first shown, which some compositors (sway) remember as its floating size.
+  int firstLogicalWidth = 0, firstLogicalHeight = 0;
   std::uint32_t serial = 0, acked = 0;  // the last configure sent and the last acknowledged
   bool muted = false;  // what is sent to the client waits
   Shown shown;

@@ -67,6 +67,7 @@ std::string State() {
       << " attached_h=" << fake.attachedHeight << " stride=" << fake.attachedStride
       << " pool=" << fake.attachedPool << " max_w=" << fake.maxWidth << " max_h=" << fake.maxHeight
       << " first_w=" << fake.firstWidth << " first_h=" << fake.firstHeight
+      << " first_logical_w=" << fake.firstLogicalWidth << " first_logical_h=" << fake.firstLogicalHeight
       << " serial=" << fake.serial << " acked=" << fake.acked << " shown_w=" << fake.shown.fullWidth
       << " shown_h=" << fake.shown.fullHeight << " clients=" << fake.clients
       << " keyboards=" << fake.keyboards.size() << " pointers=" << fake.pointers.size();

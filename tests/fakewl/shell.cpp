@@ -61,6 +61,10 @@ void Commit(Surface* s) {
     if (s->current) {
       s->current->held = true;
       if (s->toplevel) Copy(*s->current);
+      if (s->toplevel && !fake.firstLogicalWidth) {
+        fake.firstLogicalWidth = s->viewWidth > 0 ? s->viewWidth : s->current->width / s->scale;
+        fake.firstLogicalHeight = s->viewHeight > 0 ? s->viewHeight : s->current->height / s->scale;
+      }
     }
     if (old && old != s->current && fake.options.release) Release(old);
     if (s->current && s->toplevel && !s->mapped) {
