@@ -335,46 +335,6 @@ void WaylandWindow::CommitDecorState(int w, int h, libdecor_configuration* confi
   libdecor_state_free(state);
 }
 
-int WaylandWindow::Preferred() const {
-  if (fractional_) return preferred120_ ? preferred120_ : scale_.scale120;
-  if (preferredBuffer_) return 120 * preferredBuffer_;
-  if (outputs_.empty()) return scale_.scale120;
-  int largest = 1;
-  for (wl_output* o : outputs_) largest = std::max(largest, platform_.OutputScale(o));
-  return 120 * largest;
-}
-
-void WaylandWindow::PreferenceChanged() {
-  if (std::exchange(followPosted_, true)) return;
-  platform_.Post([this] {
-    followPosted_ = false;
-    Follow();
-  });
-}
-
-bool WaylandWindow::Follow() {
-  const int wanted = Preferred();
-  if (wanted == scale_.scale120) return false;
-  Relayout(wanted);
-  return true;
-}
-
-void WaylandWindow::Relayout(int scale120) {
-  scale_.scale120 = scale120;
-  InputDensity(form_, scale_.PixelsPerInch());
-  floatingWidth_ = scale_.Fit(form_.ClientWidth);
-  floatingHeight_ = scale_.Fit(form_.ClientHeight);
-  // A size the compositor set (maximized, tiled) stays that size; a
-  // floating window takes the new layout's.
-  width_ = fixedWidth_ > 0 ? scale_.ToBuffer(fixedWidth_) : floatingWidth_;
-  height_ = fixedHeight_ > 0 ? scale_.ToBuffer(fixedHeight_) : floatingHeight_;
-  if (width_ != form_.ClientWidth || height_ != form_.ClientHeight) InputResize(form_, width_, height_);
-  LimitSize();
-  if (decorFrame_ && configured_ && sizeable_) CommitDecorState(width_, height_, nullptr);
-  ResizeBuffers();
-  InputExpose(form_, {0, 0, width_, height_});
-}
-
 std::uint32_t* WaylandWindow::BandTarget(const TRect& band, int& stride) {
   // Composed straight into the shared memory the compositor reads.
   if (Intersect(band, {0, 0, width_, height_}) != band || band.IsEmpty()) return nullptr;
