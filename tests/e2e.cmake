@@ -7,7 +7,8 @@ add_library(e2e_harness STATIC e2e/xharness.cpp)
 target_include_directories(e2e_harness PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/e2e")
 target_link_libraries(e2e_harness PUBLIC xtest_support test_frames)
 
-add_executable(e2e_tests e2e/game_test.cpp e2e/desktop_test.cpp e2e/display_test.cpp e2e/frame_test.cpp)
+add_executable(e2e_tests e2e/game_test.cpp e2e/desktop_test.cpp e2e/display_test.cpp e2e/frame_test.cpp
+  e2e/stall_test.cpp)
 target_link_libraries(e2e_tests PRIVATE e2e_harness ico_reader GTest::gtest_main)
 target_compile_definitions(e2e_tests PRIVATE
   SMAYLOKHOD_BINARY="$<TARGET_FILE:smaylokhod>"

@@ -20,7 +20,7 @@ target_compile_features(fakewl PRIVATE cxx_std_20)
 
 # The display-free part of tests/support only: this program links no Xlib.
 add_executable(fake_wayland_tests fakewl/driver.cpp e2e/fake_wayland_test.cpp e2e/fake_desktop_test.cpp
-  e2e/fake_frame_test.cpp e2e/fake_keyboard_test.cpp)
+  e2e/fake_frame_test.cpp e2e/fake_keyboard_test.cpp e2e/fake_hostile_test.cpp e2e/environment_test.cpp)
 target_include_directories(fake_wayland_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
 target_link_libraries(fake_wayland_tests PRIVATE test_process test_frames GTest::gtest_main)
 target_compile_definitions(fake_wayland_tests PRIVATE

@@ -155,17 +155,7 @@ class Peer {
  public:
   Peer() {
     fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    for (int n = 3000 + int(getpid() % 3000);; ++n) {
-      const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
-      sockaddr_un a{};
-      a.sun_family = AF_UNIX;
-      std::memcpy(a.sun_path + 1, path.data(), path.size());
-      if (bind(fd_, reinterpret_cast<sockaddr*>(&a), socklen_t(offsetof(sockaddr_un, sun_path) + 1 + path.size())) == 0) {
-        name_ = ":" + std::to_string(n);
-        break;
-      }
-      if (errno != EADDRINUSE || n > 9000) throw std::runtime_error("no free display for the peer");
-    }
+    name_ = BindAsDisplay(fd_, 3000 + int(getpid() % 3000));
     listen(fd_, 8);
   }
   ~Peer() {
@@ -281,6 +271,24 @@ TEST(Desktop, AWindowDestroyedByAnotherClientEndsTheProgramWithOneAndAMessage) {
   XSync(x.dpy(), False);
   EXPECT_EQ(g.WaitExit(2s), 1);
   EXPECT_NE(ReadFile(err).find("the window was destroyed by another program"), std::string::npos) << ReadFile(err);
+  std::remove(err.c_str());
+}
+
+TEST(Desktop, ADestroyNotifyThatAnotherClientSendsChangesNothing) {
+  XServer x;
+  const std::string err = TempFile("forged-destroy");
+  Game g(x, {}, err);
+  EXPECT_FACE(g, 232, 120);
+  XEvent ev{};
+  ev.xdestroywindow.type = DestroyNotify;
+  ev.xdestroywindow.event = g.window();
+  ev.xdestroywindow.window = g.window();
+  XSendEvent(x.dpy(), g.window(), False, StructureNotifyMask, &ev);
+  XSync(x.dpy(), False);
+  g.Key("Right");  // handled after the forged event
+  EXPECT_FACE(g, 236, 120);
+  EXPECT_FALSE(g.WaitExit(0ms));
+  EXPECT_EQ(ReadFile(err), "");
   std::remove(err.c_str());
 }
 

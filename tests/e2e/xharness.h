@@ -78,6 +78,11 @@ class Game {
 
 // For EXPECT_TRUE: the client area comes to show the face at x, y.
 testing::AssertionResult FaceAt(Game& g, int x, int y, int controlSize = 57);
+
+// Binds the socket `fd` to a display of a test's own, the first free from
+// `first` on: an abstract socket named as an X server's, which Xlib tries
+// first. Its name, ":N".
+std::string BindAsDisplay(int fd, int first);
 #define EXPECT_FACE(game, x, y) EXPECT_TRUE(::e2e::FaceAt((game), (x), (y)))
 #define EXPECT_FACE_IN(game, x, y, size) EXPECT_TRUE(::e2e::FaceAt((game), (x), (y), (size)))
 

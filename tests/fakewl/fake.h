@@ -125,7 +125,7 @@ void On(const char* interface, const char* request, Request handler);
 // Runs when a resource of `interface` goes, however it goes.
 void OnDestroy(const char* interface, std::function<void(wl_resource*)> handler);
 // A global whose binding runs `bound` on the new resource.
-void Global(const wl_interface* interface, int version, std::function<void(wl_resource*)> bound = {});
+wl_global* Global(const wl_interface* interface, int version, std::function<void(wl_resource*)> bound = {});
 // The resource for a new_id argument, made by the generic part.
 wl_resource* NewResource(wl_argument* args, int index);
 wl_resource* Object(wl_argument* args, int index);
@@ -145,6 +145,10 @@ void SendPreferredScale(int scale120);
 void EnterOutputs(Surface* s);  // the output the window is shown on
 // The window enters or leaves output `index` (0 or 1); false if there is no such output or window.
 bool SendOutput(int index, bool enter);
+// A round of outputs plugged in and at once unplugged, `n` of them; the
+// last round's are destroyed first. False, doing nothing, while the client
+// has yet to bind the last round's.
+bool PlugOutputs(int n);
 // The pointer over the window, or off it; the event's serial, 0 if none was sent.
 std::uint32_t SendPointer(bool enter);
 // The seat's events, for the commands.

@@ -8,6 +8,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +37,7 @@ const char kUsage[] =
     "  --no-frames          never finish a frame callback\n"
     "  --stop-on-accept     SIGSTOP itself as the first client connects\n"
     "  --mute-at-first-commit  send nothing after the window's first commit, until `unmute`\n"
-    "  --keymap=VARIANT     us, short, nonul or invalid (us)\n"
+    "  --keymap=VARIANT     us, short, nonul, invalid, codes:A,B... or maximum:N (us; seat.cpp)\n"
     "  --repeat=RATE,DELAY  the keyboard's repeat_info (25,600)\n"
     "  --compositor-version=N  wl_compositor's version (4)\n"
     "  --no-xdg-shell       no xdg_wm_base (nor decorations)\n"
@@ -58,6 +59,23 @@ void Answer(const std::string& line) {
   std::fflush(stdout);
 }
 
+// Outputs plugged in and out, `left` more, a round at a time.
+struct Plugs {
+  int left = 0;
+  bool running = false;
+} plugs;
+constexpr int kPlugsPerRound = 10;
+
+void PlugStep() {
+  const int n = std::min(plugs.left, kPlugsPerRound);
+  if (!PlugOutputs(n)) return;  // the client has yet to bind the last round's
+  plugs.left -= n;
+  if (n == 0) {
+    plugs.running = false;
+    Answer("ok");
+  }
+}
+
 std::string State() {
   std::size_t held = 0;
   for (const Buffer* b : fake.buffers) held += b->held;
@@ -70,7 +88,8 @@ std::string State() {
       << " first_logical_w=" << fake.firstLogicalWidth << " first_logical_h=" << fake.firstLogicalHeight
       << " serial=" << fake.serial << " acked=" << fake.acked << " shown_w=" << fake.shown.fullWidth
       << " shown_h=" << fake.shown.fullHeight << " clients=" << fake.clients
-      << " keyboards=" << fake.keyboards.size() << " pointers=" << fake.pointers.size();
+      << " keyboards=" << fake.keyboards.size() << " pointers=" << fake.pointers.size()
+      << " outputs=" << fake.outputs.size();
   // The window's surface as last committed.
   const Surface* s = Toplevel();
   out << " buffer_scale=" << (s ? s->scale : 0) << " view_w=" << (s ? s->viewWidth : -1)
@@ -191,6 +210,8 @@ void Command(const std::string& line) {
   } else if (c == "storm" &&
              in >> storm.left >> storm.sizes[0] >> storm.sizes[1] >> storm.sizes[2] >> storm.sizes[3]) {
     storm.sent = 0;  // N W1 H1 W2 H2; answered when all are sent
+  } else if (c == "plug" && in >> plugs.left) {  // N outputs plugged in and out; answered when done
+    plugs.running = true;
   } else if ((c == "key" || c == "keydown" || c == "keyup") && in >> a) {  // an evdev code
     if (c != "keyup") SendKey(std::uint32_t(a), true);
     if (c != "keydown") SendKey(std::uint32_t(a), false);
@@ -313,7 +334,7 @@ int Run() {
   std::string input;
   for (;;) {
     pollfd fds[2] = {{0, POLLIN, 0}, {wl_event_loop_get_fd(loop), POLLIN, 0}};
-    if (poll(fds, 2, storm.left > 0 ? 1 : -1) < 0 && errno != EINTR) break;
+    if (poll(fds, 2, storm.left > 0 || plugs.running ? 1 : -1) < 0 && errno != EINTR) break;
     wl_event_loop_dispatch(loop, 0);
     if (fds[0].revents) {
       char buf[4096];
@@ -328,6 +349,7 @@ int Run() {
       }
     }
     if (storm.left > 0) StormStep();
+    if (plugs.running) PlugStep();
     if (!fake.muted) wl_display_flush_clients(fake.display);
   }
   wl_display_destroy_clients(fake.display);

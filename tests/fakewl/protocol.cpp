@@ -91,10 +91,10 @@ void OnDestroy(const char* interface, std::function<void(wl_resource*)> handler)
   Destroys()[interface] = std::move(handler);
 }
 
-void Global(const wl_interface* interface, int version, std::function<void(wl_resource*)> bound) {
+wl_global* Global(const wl_interface* interface, int version, std::function<void(wl_resource*)> bound) {
   static std::vector<std::unique_ptr<GlobalData>> globals;  // as long as the display
   globals.push_back(std::make_unique<GlobalData>(GlobalData{interface, version, std::move(bound)}));
-  wl_global_create(fake.display, interface, version, globals.back().get(), Bind);
+  return wl_global_create(fake.display, interface, version, globals.back().get(), Bind);
 }
 
 wl_resource* Object(wl_argument* args, int index) { return reinterpret_cast<wl_resource*>(args[index].o); }

@@ -13,9 +13,12 @@ namespace fakewl {
 
 namespace {
 
-void Output(int index, int scale) {
-  Global(&wl_output_interface, 2, [index, scale](wl_resource* r) {
+std::size_t plugsBound = 0;  // outputs of PlugOutputs' round that the client has bound
+
+wl_global* Output(int index, int scale, int version = 2) {
+  return Global(&wl_output_interface, version, [index, scale](wl_resource* r) {
     fake.outputs.push_back({r, index});
+    if (index == 2) ++plugsBound;
     wl_output_send_geometry(r, 1920 * index, 0, 520, 290, WL_OUTPUT_SUBPIXEL_UNKNOWN, "fakewl", "fake",
                             WL_OUTPUT_TRANSFORM_NORMAL);
     wl_output_send_mode(r, WL_OUTPUT_MODE_CURRENT | WL_OUTPUT_MODE_PREFERRED, 1920, 1080, 60000);
@@ -115,6 +118,22 @@ bool SendOutput(Surface* s, int index, bool enter) {
 void EnterOutputs(Surface* s) { SendOutput(s, fake.options.secondOutputScale > 0 ? 1 : 0, true); }
 
 bool SendOutput(int index, bool enter) { return SendOutput(Toplevel(), index, enter); }
+
+bool PlugOutputs(int n) {
+  // A round's globals are destroyed once the client has bound them all, as
+  // it binds every output: a bind to a destroyed global is a protocol error.
+  static std::vector<wl_global*> removed;
+  if (plugsBound < removed.size()) return false;
+  for (wl_global* g : removed) wl_global_destroy(g);
+  removed.clear();
+  plugsBound = 0;
+  for (int i = 0; i < n; ++i) {
+    wl_global* g = Output(2, 1, 3);  // version 3: the client can release it
+    wl_global_remove(g);
+    removed.push_back(g);
+  }
+  return true;
+}
 
 void SendPreferredScale(int scale120) {
   fake.options.preferredScales = {scale120};  // and for surfaces made from now on

@@ -21,11 +21,31 @@ std::uint32_t capabilities = WL_SEAT_CAPABILITY_KEYBOARD | WL_SEAT_CAPABILITY_PO
 //   us       the keymap and its NUL;
 //   short    a descriptor that holds only about half of what is announced;
 //   nonul    the keymap padded with blanks to whole pages, with no NUL;
-//   invalid  text that is no keymap.
+//   invalid  text that is no keymap;
+//   codes:A,B,...    a small keymap of keys at XKB codes A, B... (the first is Left);
+//   maximum:N        the same with a key at 113 and a declared maximum of N.
+std::string SmallKeymap(const std::string& codes, const std::string& maximum) {
+  std::string keys, symbols;
+  std::size_t n = 0;
+  for (std::size_t at = 0; at < codes.size(); ++n) {
+    const std::size_t comma = std::min(codes.find(',', at), codes.size());
+    keys += " <K" + std::to_string(n) + "> = " + codes.substr(at, comma - at) + ";";
+    symbols += " key <K" + std::to_string(n) + "> { [ " + (n == 0 ? "Left" : "a") + " ] };";
+    at = comma + 1;
+  }
+  return "xkb_keymap { xkb_keycodes \"t\" {" + (maximum.empty() ? "" : " maximum = " + maximum + ";") + keys +
+         " }; xkb_types \"t\" { }; xkb_compat \"t\" { }; xkb_symbols \"t\" {" + symbols + " }; };";
+}
+
 void SendKeymapTo(wl_resource* keyboard, const std::string& variant) {
   std::string bytes = support::UsKeymap();
   std::uint32_t size = std::uint32_t(bytes.size() + 1);
-  if (variant == "us") {
+  if (variant.rfind("codes:", 0) == 0 || variant.rfind("maximum:", 0) == 0) {
+    const bool codes = variant[0] == 'c';
+    const std::string value = variant.substr(variant.find(':') + 1);
+    bytes = SmallKeymap(codes ? value : "113", codes ? "" : value) + '\0';
+    size = std::uint32_t(bytes.size());
+  } else if (variant == "us") {
     bytes.push_back('\0');
   } else if (variant == "short") {
     // Cut at a page's end, so that reading on past it faults.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "wine_session.h"
 
@@ -175,6 +176,31 @@ TEST_F(WineGameAt120, TheLayoutScalesByTahomasTextHeight) {
   EXPECT_EQ(game().FaceAt(303, 157, 75), "");
   game().Keys({"Right"});
   EXPECT_EQ(game().FaceAt(307, 157, 75), "");
+}
+
+// At 6000 pixels per inch the system's sizes are thousands of pixels: the
+// icons asked for stay within the icon's own largest, which X takes, and the
+// program runs, saying nothing (Wine's X driver ended it on the server's
+// BadLength to an icon property of 2000 x 2000).
+class WineGameAt6000 : public testing::Test {
+ protected:
+  void SetUp() override {
+    wine::Prefix();
+    wine::SetLogPixels(x_, 6000);
+  }
+  void TearDown() override { wine::SetLogPixels(x_, 96); }
+  e2e::XServer x_;
+};
+
+TEST_F(WineGameAt6000, TheProgramRunsSayingNothing) {
+  const std::string err = e2e::TempFile("wine-6000");
+  {
+    wine::Session game(x_, err);
+    std::this_thread::sleep_for(1s);  // Wine's X driver failed well within this
+    EXPECT_FALSE(game.process().Wait(0ms));
+  }
+  EXPECT_EQ(e2e::ReadFile(err), "");
+  std::remove(err.c_str());
 }
 
 }  // namespace

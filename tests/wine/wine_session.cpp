@@ -97,7 +97,8 @@ std::vector<std::string> PreparedEnvironment(const e2e::XServer& x) {
 
 }  // namespace
 
-Session::Session(e2e::XServer& x) : Game(x, kProgram, PreparedEnvironment(x)) {}
+Session::Session(e2e::XServer& x, const std::string& stderrPath)
+    : Game(x, kProgram, PreparedEnvironment(x), stderrPath) {}
 
 Session::~Session() { EndWineServer(server()); }
 

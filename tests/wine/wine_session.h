@@ -25,7 +25,8 @@ void SetLogPixels(const e2e::XServer& x, int ppi);
 // Linux game's is.
 class Session : public e2e::Game {
  public:
-  explicit Session(e2e::XServer& x);
+  // Its standard error goes to `stderrPath` if one is given.
+  explicit Session(e2e::XServer& x, const std::string& stderrPath = {});
   ~Session();  // wineserver -k: nothing of this test lives on
 
   // Presses and releases each keysym in turn, with the modifiers held.

@@ -3,6 +3,8 @@
 // fallback.
 #include "forms/unix/backends.h"
 
+#include "forms/messages.h"
+
 #if FORMS_WAYLAND
 #include "forms/wayland/wayland_platform.h"
 #endif
@@ -21,7 +23,7 @@ std::unique_ptr<TPlatform> OpenX11(TRefusal& refusal) {
   try {
     return std::make_unique<x11::X11Platform>();
   } catch (const x11::ENoDisplay& e) {
-    refusal.what = "open the X display \"" + e.name + "\"";
+    refusal.what = "open the X display " + Quoted(e.name);
     refusal.message = e.what();
     return nullptr;
   }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ void FillClosedStandardDescriptors() {
 
 std::unique_ptr<TPlatform> OpenPlatform() {
   FillClosedStandardDescriptors();
+  // A write to a pipe or connection whose other end is gone must fail with
+  // EPIPE: the X connection's reaches Xlib's I/O error handler, and a line
+  // on a closed stderr leaves the exit code 1 a failure has.
+  std::signal(SIGPIPE, SIG_IGN);
   // A session that cannot be used is passed over for the next in silence;
   // if none can be, the one message says what each was.
   std::vector<TRefusal> refusals;

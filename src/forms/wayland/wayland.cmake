@@ -19,7 +19,9 @@ add_library(forms_wayland OBJECT
   forms/wayland/wayland_platform.cpp
   forms/wayland/wayland_seat.cpp
   forms/wayland/wayland_keyboard.cpp
+  forms/wayland/keymap_bounds.cpp
   forms/wayland/wayland_pointer.cpp
+  forms/wayland/cursor_theme.cpp
   forms/wayland/wayland_window.cpp
   forms/wayland/wayland_buffers.cpp
   forms/wayland/wayland_scale.cpp
@@ -27,4 +29,4 @@ add_library(forms_wayland OBJECT
   forms/wayland/key_repeat.cpp
   ${wl_protocol_code})
 target_include_directories(forms_wayland PRIVATE "${wl_gen}" ${WAYLAND_INCLUDE_DIRS})
-target_link_libraries(forms_wayland PUBLIC forms_xkeys ${CMAKE_DL_LIBS})
+target_link_libraries(forms_wayland PUBLIC forms_xkeys forms_start ${CMAKE_DL_LIBS})

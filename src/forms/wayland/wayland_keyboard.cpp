@@ -12,6 +12,7 @@
 #include <string>
 
 #include "forms/input.h"
+#include "forms/wayland/keymap_bounds.h"
 #include "forms/wayland/protocols.h"
 #include "forms/wayland/wayland_platform.h"
 #include "forms/wayland/wayland_window.h"
@@ -126,7 +127,7 @@ void WaylandKeyboard::Keymap(std::uint32_t format, int fd, std::uint32_t size) {
   xkb_keymap* keymap = nullptr;
   if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && context_) {
     const std::string text = ReadKeymapText(fd, size);
-    if (!text.empty())
+    if (KeycodesWithinBounds(text))
       keymap = xkb_keymap_new_from_string(context_, text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,
                                           XKB_KEYMAP_COMPILE_NO_FLAGS);
   }

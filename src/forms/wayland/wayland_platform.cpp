@@ -2,18 +2,24 @@
 #include "forms/wayland/wayland_platform.h"
 
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 
 #include "forms/errors.h"
+#include "forms/messages.h"
+#include "forms/unix/load_library.h"
+#include "forms/unix/start_deadline.h"
 #include "forms/wayland/protocols.h"
 #include "forms/wayland/wayland_window.h"
 
@@ -21,10 +27,6 @@ namespace forms::wayland {
 
 namespace {
 WaylandPlatform* decorOwner = nullptr;  // libdecor's error callback carries no data
-
-// The compositor gets this long to accept, answer the first roundtrips and
-// send the first configure.
-constexpr std::chrono::seconds kAnswerTime{kAnswerSeconds};
 
 bool Set(const char* name) {
   const char* value = std::getenv(name);
@@ -35,6 +37,33 @@ bool Set(const char* name) {
 // error's text) would stand beside the program's one line about the same
 // failure, or appear when the program then runs on X11: they go nowhere.
 void QuietWaylandLog(const char*, va_list) {}
+
+// What `step` writes to stderr, which it writes to a file of its own
+// meanwhile; up to a few lines of it.
+std::string CaptureStderr(const std::function<void()>& step) {
+  std::fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  const int file = memfd_create("smaylokhod-stderr", MFD_CLOEXEC);
+  if (saved < 0 || file < 0 || dup2(file, STDERR_FILENO) < 0) {
+    if (saved >= 0) close(saved);
+    if (file >= 0) close(file);
+    step();
+    return {};
+  }
+  step();
+  std::fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  std::string text(1024, '\0');
+  const ssize_t n = pread(file, text.data(), text.size(), 0);
+  close(file);
+  text.resize(n > 0 ? std::size_t(n) : 0);
+  return text;
+}
+
+std::string NoAnswer(const std::string& where) {
+  return "the Wayland compositor " + where + " does not answer";
+}
 
 // The connection the environment names, as a message names it, or why it
 // cannot be one; the checks libwayland would make, without its side effects:
@@ -47,7 +76,7 @@ bool FindConnection(std::string& where, std::string& whyNot) {
     socket = nullptr;
   }
   if (socket) {
-    const std::string named = std::string("WAYLAND_SOCKET=") + socket;
+    const std::string named = "WAYLAND_SOCKET=" + Escaped(socket);
     char* end = nullptr;
     errno = 0;
     const long fd = std::strtol(socket, &end, 10);
@@ -66,12 +95,12 @@ bool FindConnection(std::string& where, std::string& whyNot) {
   }
   const std::string name = std::getenv("WAYLAND_DISPLAY");
   if (name[0] == '/') {
-    where = "at \"" + name + "\"";
+    where = "at " + Quoted(name);
   } else if (!Set("XDG_RUNTIME_DIR")) {
     whyNot = "XDG_RUNTIME_DIR is not set";
     return false;
   } else {
-    where = "at \"" + std::string(std::getenv("XDG_RUNTIME_DIR")) + "/" + name + "\"";
+    where = "at " + Quoted(std::string(std::getenv("XDG_RUNTIME_DIR")) + "/" + name);
   }
   return true;
 }
@@ -82,7 +111,9 @@ struct RegistryListener {
                      std::uint32_t version) {
     static_cast<WaylandPlatform*>(data)->Global(registry, name, interface, version);
   }
-  static void GlobalRemove(void*, wl_registry*, std::uint32_t) {}
+  static void GlobalRemove(void* data, wl_registry*, std::uint32_t name) {
+    static_cast<WaylandPlatform*>(data)->GlobalRemove(name);
+  }
   static void Ping(void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); }
   static WaylandPlatform::TOutput* Find(void* data, wl_output* output) {
     for (auto& o : static_cast<WaylandPlatform*>(data)->outputs_)
@@ -148,12 +179,16 @@ std::unique_ptr<WaylandPlatform> WaylandPlatform::Open(std::string& whyNot) {
   if (!Named()) return nullptr;
   std::string where;
   if (!FindConnection(where, whyNot)) return nullptr;
+  StartWaitsFor("loading libwayland-client and libxkbcommon does not finish");
   if (!LoadClientLibraries()) {
-    whyNot = "libwayland-client or libxkbcommon is not installed";
+    whyNot = LoadFailureReason();
     return nullptr;
   }
   wl_log_set_handler_client(QuietWaylandLog);
-  const Clock::time_point answerBy = Clock::now() + kAnswerTime;
+  // The compositor must accept, answer the first roundtrips and send the
+  // first configure within the start's deadline, as the X server must.
+  StartWaitsFor(NoAnswer(where));
+  const Clock::time_point answerBy = StartDeadline();
   errno = 0;
   wl_display* display = wl_display_connect(nullptr);
   if (!display) {
@@ -209,9 +244,7 @@ void WaylandPlatform::Settle() {
 int WaylandPlatform::TimeLeft() const {
   if (!answerBy_) return -1;
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(*answerBy_ - Clock::now()).count();
-  if (left <= 0)
-    throw EPlatformError("the Wayland compositor " + where_ + " does not answer (" +
-                         std::to_string(kAnswerTime.count()) + " s)");
+  if (left <= 0) throw EPlatformError(NoAnswer(where_) + " (" + std::to_string(kStartTime.count()) + " s)");
   return int(left);
 }
 
@@ -245,8 +278,8 @@ void WaylandPlatform::Global(wl_registry* registry, std::uint32_t name, const ch
     xdgOutputs_ = static_cast<zxdg_output_manager_v1*>(bind(&zxdg_output_manager_v1_interface, 3));
     for (TOutput& o : outputs_) DescribeOutput(o);
   } else if (id == wl_output_interface.name) {
-    auto* output = static_cast<wl_output*>(bind(&wl_output_interface, 2));
-    outputs_.push_back({output});
+    auto* output = static_cast<wl_output*>(bind(&wl_output_interface, 3));  // 3: release
+    outputs_.push_back({output, name});
     wl_output_add_listener(output, &RegistryListener::kOutput, this);
     DescribeOutput(outputs_.back());
   }
@@ -260,15 +293,30 @@ void WaylandPlatform::DescribeOutput(TOutput& o) {
   zxdg_output_v1_add_listener(o.xdg, &RegistryListener::kXdgOutput, this);
 }
 
+void WaylandPlatform::GlobalRemove(std::uint32_t name) {
+  // A monitor unplugged: what was bound to it goes, so that outputs coming
+  // and going leave as many as there are.
+  const auto gone =
+      std::find_if(outputs_.begin(), outputs_.end(), [name](const TOutput& o) { return o.name == name; });
+  if (gone == outputs_.end()) return;
+  ReleaseOutput(*gone);
+  outputs_.erase(gone);
+}
+
+void WaylandPlatform::ReleaseOutput(TOutput& o) {
+  if (o.xdg) zxdg_output_v1_destroy(o.xdg);
+  if (wl_output_get_version(o.output) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
+    wl_output_release(o.output);
+  else
+    wl_output_destroy(o.output);
+}
+
 WaylandPlatform::~WaylandPlatform() {
   if (sync_) wl_callback_destroy(sync_);
   seat_.Close();
   if (decor_) libdecor_unref(decor_);
   if (decorOwner == this) decorOwner = nullptr;
-  for (const TOutput& o : outputs_) {
-    if (o.xdg) zxdg_output_v1_destroy(o.xdg);
-    wl_output_destroy(o.output);
-  }
+  for (TOutput& o : outputs_) ReleaseOutput(o);
   if (xdgOutputs_) zxdg_output_manager_v1_destroy(xdgOutputs_);
   if (decorations_) zxdg_decoration_manager_v1_destroy(decorations_);
   if (viewporter_) wp_viewporter_destroy(viewporter_);
@@ -285,10 +333,24 @@ WaylandPlatform::~WaylandPlatform() {
     decorTried_ = true;
     // libdecor draws its frame in subsurfaces; without them its plugins
     // fail on a null object.
-    if (hasSubcompositor_ && LoadDecorLibrary()) {
+    // Its plugins are loaded from a folder the environment may name.
+    StartWaitsFor("loading libdecor and its plugins does not finish");
+    if (!hasSubcompositor_) {
+      decorWhyNot_ = "offers no way to draw them";
+    } else if (!LoadDecorLibrary()) {
+      decorWhyNot_ = LoadFailureReason();
+    } else {
       decorOwner = this;
-      decor_ = libdecor_new(display_, &RegistryListener::kDecor);
+      // libdecor tells stderr of the plugins it cannot load or does not
+      // find: the program's own line says what that means for the window.
+      const std::string said =
+          CaptureStderr([this] { decor_ = libdecor_new(display_, &RegistryListener::kDecor); });
+      if (!decor_)
+        decorWhyNot_ = "libdecor cannot start";
+      else if (said.find("falling back on no decorations") != std::string::npos)
+        decorWhyNot_ = "libdecor draws none here (" + Escaped(said.substr(0, said.find('\n'))) + ")";
     }
+    StartWaitsFor(NoAnswer(where_));
   }
   return decor_;
 }

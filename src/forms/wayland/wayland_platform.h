@@ -85,6 +85,10 @@ class WaylandPlatform : public TPlatform {
   // libdecor's context, made on first use; nullptr where it is not installed
   // or cannot work here (its frames are subsurfaces).
   ::libdecor* Decor();
+  // Why libdecor draws no title bar here, once Decor() was called: not
+  // installed, or found no plugin that draws (in its own words), or the
+  // compositor has no subsurfaces; empty where it draws one.
+  const std::string& decorWhyNot() const { return decorWhyNot_; }
   bool hasSubcompositor() const { return hasSubcompositor_; }
   wp_viewporter* viewporter() const { return viewporter_; }
   wp_fractional_scale_manager_v1* fractionalScales() const { return fractionalScales_; }
@@ -133,6 +137,7 @@ class WaylandPlatform : public TPlatform {
   // once none are left.
   int TimeLeft() const;
   void Global(wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version);
+  void GlobalRemove(std::uint32_t name);
   void Pump(bool block);
   // Reads from the connection and the repeat timer, waiting up to `timeout`
   // ms; the number of key-downs the timer gave.
@@ -162,6 +167,7 @@ class WaylandPlatform : public TPlatform {
   // whether it is turned a quarter, and xdg-output's logical size.
   struct TOutput {
     wl_output* output;
+    std::uint32_t name = 0;  // its global
     int scale = 1;
     int modeWidth = 0, logicalWidth = 0, logicalHeight = 0;
     bool quarterTurn = false;
@@ -169,6 +175,8 @@ class WaylandPlatform : public TPlatform {
   };
   std::vector<TOutput> outputs_;
   void DescribeOutput(TOutput& o);
+  static void ReleaseOutput(TOutput& o);
+  std::string decorWhyNot_;
   int scale_ = 1;
   bool writeBlocked_ = false;
   WaylandSeat seat_;

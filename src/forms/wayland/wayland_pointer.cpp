@@ -1,9 +1,17 @@
 // The seat's pointer on Wayland, for one thing only: over the game's window
 // it shows the cursor theme's default arrow. A compositor leaves the pointer
 // as the last surface set it (a resize arrow at the window's edge, say)
-// until the client under it sets its own, on every enter.
-#include <cstdlib>
+// until the client under it sets its own, on every enter. The arrow is read
+// by the program (cursor_theme.h), so that no theme can cost the game more
+// than one small picture; where no theme is installed at all, the cursor
+// library's own arrow. Any trouble leaves the compositor's cursor.
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
+
+#include "forms/wayland/cursor_theme.h"
 #include "forms/wayland/protocols.h"
 #include "forms/wayland/wayland_platform.h"
 
@@ -15,6 +23,27 @@ int CursorSize() {
   const char* value = std::getenv("XCURSOR_SIZE");
   const long size = value && *value ? std::strtol(value, nullptr, 10) : 0;
   return size > 0 && size <= 256 ? int(size) : 24;
+}
+
+// `image` in a buffer of its own; nullptr if it cannot be made.
+wl_buffer* ArrowBuffer(wl_shm* shm, const TCursorImage& image) {
+  const std::size_t bytes = image.pixels.size() * 4;
+  const int fd = memfd_create("smaylokhod-cursor", MFD_CLOEXEC);
+  if (fd < 0) return nullptr;
+  wl_buffer* buffer = nullptr;
+  void* memory = ftruncate(fd, off_t(bytes)) == 0
+                     ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+                     : MAP_FAILED;
+  if (memory != MAP_FAILED) {
+    std::memcpy(memory, image.pixels.data(), bytes);
+    munmap(memory, bytes);
+    wl_shm_pool* pool = wl_shm_create_pool(shm, fd, std::int32_t(bytes));
+    buffer = wl_shm_pool_create_buffer(pool, 0, image.width, image.height, image.width * 4,
+                                       WL_SHM_FORMAT_ARGB8888);
+    wl_shm_pool_destroy(pool);
+  }
+  close(fd);
+  return buffer;
 }
 }  // namespace
 
@@ -41,10 +70,11 @@ struct PointerListener {
 void WaylandPointer::Close() {
   SetPointer(false, nullptr);
   if (surface_) wl_surface_destroy(surface_);
+  if (buffer_) wl_buffer_destroy(buffer_);
   if (theme_) wl_cursor_theme_destroy(theme_);
   surface_ = nullptr;
+  buffer_ = nullptr;
   theme_ = nullptr;
-  image_ = nullptr;
 }
 
 void WaylandPointer::SetPointer(bool has, wl_seat* seat) {
@@ -61,36 +91,52 @@ void WaylandPointer::SetPointer(bool has, wl_seat* seat) {
 }
 
 bool WaylandPointer::Load() {
-  if (tried_) return image_ != nullptr;
+  if (tried_) return surface_ != nullptr;
   tried_ = true;
   // Only once the pointer first comes over the window: a run without a
-  // pointer, or before it moves, loads no cursor library or theme.
-  if (!LoadCursorLibrary()) return false;
+  // pointer, or before it moves, reads no theme.
   scale_ = platform_.scale();
-  theme_ = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), CursorSize() * scale_, platform_.shm());
-  if (!theme_) return false;
-  wl_cursor* arrow = wl_cursor_theme_get_cursor(theme_, "left_ptr");
-  if (!arrow) arrow = wl_cursor_theme_get_cursor(theme_, "default");
-  if (!arrow || arrow->image_count == 0) return false;
-  image_ = arrow->images[0];
-  wl_buffer* buffer = wl_cursor_image_get_buffer(image_);
-  if (!buffer) {
-    image_ = nullptr;
-    return false;
+  const int size = CursorSize() * scale_;
+  const char* theme = std::getenv("XCURSOR_THEME");
+  const TCursorSearch found = FindArrow(theme, size);
+  wl_buffer* buffer = nullptr;
+  if (found.arrow) {
+    buffer = buffer_ = ArrowBuffer(platform_.shm(), *found.arrow);
+    width_ = found.arrow->width;
+    height_ = found.arrow->height;
+    hotspotX_ = found.arrow->hotspotX;
+    hotspotY_ = found.arrow->hotspotY;
+  } else if (found.noTheme) {
+    buffer = BuiltInArrow(theme, size);
   }
+  if (!buffer) return false;
   surface_ = wl_compositor_create_surface(platform_.compositor());
   wl_surface_set_buffer_scale(surface_, scale_);
   wl_surface_attach(surface_, buffer, 0, 0);
-  wl_surface_damage_buffer(surface_, 0, 0, std::int32_t(image_->width), std::int32_t(image_->height));
+  wl_surface_damage_buffer(surface_, 0, 0, width_, height_);
   wl_surface_commit(surface_);
   return true;
+}
+
+wl_buffer* WaylandPointer::BuiltInArrow(const char* theme, int size) {
+  // The library searches the same folders for the same theme and finds
+  // nothing there, so it reads no file: its arrow is compiled in.
+  if (!LoadCursorLibrary()) return nullptr;
+  theme_ = wl_cursor_theme_load(theme && *theme ? theme : nullptr, size, platform_.shm());
+  wl_cursor* arrow = theme_ ? wl_cursor_theme_get_cursor(theme_, "left_ptr") : nullptr;
+  if (!arrow || arrow->image_count == 0) return nullptr;
+  wl_cursor_image* image = arrow->images[0];
+  width_ = std::int32_t(image->width);
+  height_ = std::int32_t(image->height);
+  hotspotX_ = std::int32_t(image->hotspot_x);
+  hotspotY_ = std::int32_t(image->hotspot_y);
+  return wl_cursor_image_get_buffer(image);
 }
 
 void WaylandPointer::Enter(std::uint32_t serial, wl_surface* surface) {
   // Over libdecor's frame, libdecor sets its own cursors.
   if (!platform_.Find(surface) || !Load()) return;
-  wl_pointer_set_cursor(pointer_, serial, surface_, std::int32_t(image_->hotspot_x) / scale_,
-                        std::int32_t(image_->hotspot_y) / scale_);
+  wl_pointer_set_cursor(pointer_, serial, surface_, hotspotX_ / scale_, hotspotY_ / scale_);
 }
 
 }  // namespace forms::wayland

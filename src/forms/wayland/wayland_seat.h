@@ -13,7 +13,7 @@ struct wl_keyboard;
 struct wl_pointer;
 struct wl_surface;
 struct wl_cursor_theme;
-struct wl_cursor_image;
+struct wl_buffer;
 struct xkb_context;
 struct xkb_keymap;
 struct xkb_state;
@@ -77,12 +77,16 @@ class WaylandPointer {
   void Enter(std::uint32_t serial, wl_surface* surface);
   // The theme's arrow in a surface of its own, once; false if there is none.
   bool Load();
+  // The cursor library's own arrow, at `size` pixels, in a buffer of its
+  // theme, for `theme` that is installed nowhere.
+  wl_buffer* BuiltInArrow(const char* theme, int size);
 
   WaylandPlatform& platform_;
   wl_pointer* pointer_ = nullptr;
   wl_surface* surface_ = nullptr;
-  wl_cursor_theme* theme_ = nullptr;
-  wl_cursor_image* image_ = nullptr;
+  wl_buffer* buffer_ = nullptr;       // the arrow read from the theme's file
+  wl_cursor_theme* theme_ = nullptr;  // or the library's, which holds its buffer
+  std::int32_t width_ = 0, height_ = 0, hotspotX_ = 0, hotspotY_ = 0;  // in buffer pixels
   int scale_ = 1;
   bool tried_ = false;
 };

@@ -9,6 +9,7 @@
 
 #include "forms/forms.h"
 #include "forms/input.h"
+#include "forms/unix/start_deadline.h"
 #include "forms/wayland/protocols.h"
 #include "forms/wayland/wayland_platform.h"
 #include "forms/wayland/wayland_window.h"
@@ -153,20 +154,23 @@ WaylandWindow::WaylandWindow(WaylandPlatform& platform, TForm& form, const TWind
   if (width_ != params.clientWidth || height_ != params.clientHeight) InputResize(form_, width_, height_);
   if (!platform_.decorations() && platform_.Decor()) {
     MakeDecorFrame();
+    // Its frame works all the same, without a title bar.
+    if (!platform_.decorWhyNot().empty()) SayUndecorated();
   } else {
     MakeToplevel();
-    if (!platform_.decorations()) SayUndecorated();
+    if (!platform_.decorations()) {
+      SayUndecorated();
+      SayFrame(true);
+    }
   }
   platform_.Register(*this, form_);
 }
 
 void WaylandWindow::SayUndecorated() {
-  const std::string line = ProgramLine(
-      std::string("the compositor draws no window decorations and ") +
-      (platform_.hasSubcompositor() ? "libdecor is not installed" : "offers no way to draw them") +
-      "; the window has no title bar");
-  std::fputs(line.c_str(), stderr);
-  SayFrame(true);
+  std::fputs(ProgramLine("the compositor draws no window decorations and " + platform_.decorWhyNot() +
+                         "; the window has no title bar")
+                 .c_str(),
+             stderr);
 }
 
 void WaylandWindow::MakeToplevel() {
@@ -198,6 +202,7 @@ void WaylandWindow::UseClientSideDecorations() {
   if (!platform_.Decor()) {
     undecorated_ = true;
     SayUndecorated();
+    SayFrame(true);
     return;
   }
   // The toplevel goes, and libdecor makes its own on the same surface; a
@@ -356,6 +361,8 @@ void WaylandWindow::Present(const TRect& area, const std::uint32_t* pixels, int 
                 std::size_t(r.Width()) * 4);
   damage_.push_back(r);
 }
+
+void WaylandWindow::AfterFirstFrame() { StartDone(); }
 
 void WaylandWindow::EndPaint() {
   if (!back_) return;

@@ -95,6 +95,8 @@ class WaylandWindow : public TPlatformWindow {
   std::uint32_t* BandTarget(const TRect& band, int& stride) override;
   void Present(const TRect& area, const std::uint32_t* pixels, int stride) override;
   void EndPaint() override;
+  // The first frame is committed: the start's deadline is over.
+  void AfterFirstFrame() override;
 
   TForm& form() const { return form_; }
   wl_surface* surface() const { return surface_; }

@@ -5,9 +5,16 @@
 // GDI's own matching (a missing face is substituted as GDI chooses).
 // Depends on: USER32, GDI32, KERNEL32.
 #include "forms/win32/win32_platform.h"
+
+#include <algorithm>
+
 #include "forms/errors.h"
 
 namespace forms::win32 {
+
+namespace {
+constexpr int kLargestIcon = 256;  // the side of the icon's largest image
+}  // namespace
 
 std::wstring Widen(std::string_view utf8) {
   if (utf8.empty()) return {};
@@ -38,10 +45,17 @@ const wchar_t* Win32Platform::ClassFor(std::uint32_t background) {
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = &Win32Window::WindowProc;
   wc.hInstance = instance_;
-  wc.hIcon = LoadIconW(instance_, L"MAINICON");
-  wc.hIconSm =
-      static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                    GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+  // At the system's sizes, but never larger than the icon's largest image:
+  // at an absurd density the system's icon size is thousands of pixels, and
+  // an icon that large is more than a window system takes (Wine's X driver
+  // ends the program on the X server's BadLength).
+  auto icon = [this](int metricX, int metricY) {
+    return static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON,
+                                         std::min(GetSystemMetrics(metricX), kLargestIcon),
+                                         std::min(GetSystemMetrics(metricY), kLargestIcon), LR_DEFAULTCOLOR));
+  };
+  wc.hIcon = icon(SM_CXICON, SM_CYICON);
+  wc.hIconSm = icon(SM_CXSMICON, SM_CYSMICON);
   wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   wc.hbrBackground = CreateSolidBrush(colour);
   wc.lpszClassName = name.c_str();

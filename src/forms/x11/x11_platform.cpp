@@ -7,13 +7,11 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <poll.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +19,9 @@
 
 #include "forms/errors.h"
 #include "forms/input.h"
+#include "forms/messages.h"
+#include "forms/unix/load_library.h"
+#include "forms/unix/start_deadline.h"
 #include "forms/xkeys/keysyms.h"
 
 namespace forms::x11 {
@@ -46,12 +47,6 @@ int ReadPixelsPerInch(const char* resources) {
   return ppi;
 }
 
-// A peer that accepts the connection and never answers (a hung tunnel)
-// would keep Xlib waiting for ever. The connection and the first replies get
-// kAnswerSeconds; then the program ends with a message, from the signal
-// handler, since Xlib is in the middle of a read.
-char noAnswerMessage[512];
-std::size_t noAnswerLength = 0;
 // The line the exit handler writes, made while allocating is still safe.
 char lostMessage[512];
 std::size_t lostLength = 0;
@@ -64,50 +59,6 @@ std::size_t Keep(const std::string& line, char (&buffer)[512]) {
   return n;
 }
 
-extern "C" void OnNoAnswer(int, siginfo_t* info, void*) {
-  // Only the kernel's own alarm is the deadline; a SIGALRM that another
-  // process sends (kill, sigqueue) is ignored while the deadline runs. No
-  // other process can send a signal that says SI_KERNEL.
-  if (info->si_code != SI_KERNEL) return;
-  [[maybe_unused]] const auto written = write(STDERR_FILENO, noAnswerMessage, noAnswerLength);
-  _exit(1);
-}
-
-class AnswerDeadline {
- public:
-  AnswerDeadline() {
-    const char* name = XDisplayName(nullptr);
-    const std::string line = ProgramLine("the X display \"" + std::string(name ? name : "") +
-                                         "\" does not answer (" + std::to_string(kAnswerSeconds) + " s)");
-    noAnswerLength = Keep(line, noAnswerMessage);
-    struct sigaction sa {};
-    sa.sa_sigaction = OnNoAnswer;
-    // Xlib waits in poll, which fails with EINTR and is retried; a stray
-    // signal in the middle of connect or write is restarted.
-    sa.sa_flags = SA_SIGINFO | SA_RESTART;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGALRM, &sa, &oldAction_);
-    // A parent may start us with SIGALRM blocked, and the mask survives
-    // exec: the alarm would then never arrive.
-    sigset_t alarmOnly;
-    sigemptyset(&alarmOnly);
-    sigaddset(&alarmOnly, SIGALRM);
-    pthread_sigmask(SIG_UNBLOCK, &alarmOnly, &oldMask_);
-    alarm(unsigned(kAnswerSeconds));
-  }
-  ~AnswerDeadline() {
-    alarm(0);
-    // The mask first: a SIGALRM the parent meant to hold back stays held.
-    pthread_sigmask(SIG_SETMASK, &oldMask_, nullptr);
-    sigaction(SIGALRM, &oldAction_, nullptr);
-  }
-  AnswerDeadline(const AnswerDeadline&) = delete;
-  AnswerDeadline& operator=(const AnswerDeadline&) = delete;
-
- private:
-  struct sigaction oldAction_ {};
-  sigset_t oldMask_{};
-};
 
 // The modifier bit that NumLock sets; 0 if no key sets one.
 unsigned NumLockMask(Display* dpy) {
@@ -131,21 +82,22 @@ int QuietIOError(Display*) { return 0; }
 }  // namespace
 
 X11Platform::X11Platform() {
+  StartWaitsFor("loading libX11 does not finish");
   if (!LoadXlib()) {
     const char* name = std::getenv("DISPLAY");
-    throw ENoDisplay("cannot open an X display: libX11 is not installed", name ? name : "");
+    throw ENoDisplay("cannot open an X display: " + LoadFailureReason(), name ? name : "");
   }
-  const AnswerDeadline deadline;
+  // A peer that accepts the connection and never answers (a hung tunnel)
+  // would keep Xlib waiting for ever: the start's deadline ends the program.
+  const char* displayName = XDisplayName(nullptr);
+  const std::string name = displayName ? displayName : "";
+  // Xlib reads the server's resource database (RESOURCE_MANAGER) while it
+  // connects, into memory of its size, however large the desktop made it.
+  StartWaitsFor("the X display " + Quoted(name) + " does not answer",
+                "the X display " + Quoted(name) + " is still sending its resource database");
   dpy_ = XOpenDisplay(nullptr);
-  if (!dpy_) {
-    const char* name = XDisplayName(nullptr);
-    throw ENoDisplay(
-        std::string("cannot open the X display \"") + (name ? name : "") + "\" (is DISPLAY set?)",
-        name ? name : "");
-  }
-  // A write to a connection the server has closed must fail with EPIPE and
-  // reach the I/O error handler, not kill the program silently.
-  std::signal(SIGPIPE, SIG_IGN);
+  StartWaitsFor("the X display " + Quoted(name) + " does not answer");
+  if (!dpy_) throw ENoDisplay("cannot open the X display " + Quoted(name) + " (is DISPLAY set?)", name);
   XSetErrorHandler(IgnoreProtocolError);
   XSetIOErrorHandler(QuietIOError);
   lostLength = Keep(ProgramLine("lost the connection to the X server"), lostMessage);
@@ -289,7 +241,9 @@ void X11Platform::OnClientMessage(XEvent& ev) {
 
 void X11Platform::OnDestroy(XEvent& ev) {
   // Destroyed by another client: nothing is left to show, and the user did
-  // not close it, so the program ends as on a failure.
+  // not close it, so the program ends as on a failure. Only the server says
+  // so: another client can send any event (XSendEvent), the window still there.
+  if (ev.xany.send_event) return;
   if (X11Window* w = Find(ev.xdestroywindow.window); w && ev.xdestroywindow.event == w->window_) {
     w->destroyed_ = true;
     throw EPlatformError("the window was destroyed by another program");

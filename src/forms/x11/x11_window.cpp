@@ -15,6 +15,7 @@
 #include "forms/errors.h"
 #include "forms/forms.h"
 #include "forms/input.h"
+#include "forms/unix/start_deadline.h"
 #include "forms/x11/x11_platform.h"
 
 namespace forms::x11 {
@@ -200,6 +201,7 @@ void X11Window::AfterFirstFrame() {
 void X11Window::OnFirstFrameShown() {
   if (iconSent_) return;
   iconSent_ = true;
+  StartDone();
   SetIcon();
   XFlush(platform_.dpy_);
   // Xlib fetches the server's keyboard map at the first key lookup: fetched
