@@ -154,8 +154,7 @@ struct RegistryListener {
     p->sync_ = nullptr;
   }
   static void DecorError(::libdecor*, libdecor_error, const char* message) {
-    if (decorOwner)
-      decorOwner->Fail(std::string("the window decorations failed: ") + (message ? message : ""));
+    if (decorOwner) decorOwner->Fail("the window decorations failed: " + Escaped(message ? message : ""));
   }
 
   static constexpr wl_registry_listener kRegistry = {Global, GlobalRemove};

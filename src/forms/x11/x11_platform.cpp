@@ -59,7 +59,6 @@ std::size_t Keep(const std::string& line, char (&buffer)[512]) {
   return n;
 }
 
-
 // The modifier bit that NumLock sets; 0 if no key sets one.
 unsigned NumLockMask(Display* dpy) {
   unsigned mask = 0;
