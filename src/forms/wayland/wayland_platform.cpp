@@ -43,7 +43,7 @@ void QuietWaylandLog(const char*, va_list) {}
 std::string CaptureStderr(const std::function<void()>& step) {
   std::fflush(stderr);
   const int saved = dup(STDERR_FILENO);
-  const int file = memfd_create("smaylokhod-stderr", MFD_CLOEXEC);
+  const int file = memfd_create((ProgramIdentity().name + "-stderr").c_str(), MFD_CLOEXEC);
   if (saved < 0 || file < 0 || dup2(file, STDERR_FILENO) < 0) {
     if (saved >= 0) close(saved);
     if (file >= 0) close(file);

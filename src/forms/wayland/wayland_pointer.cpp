@@ -28,7 +28,7 @@ int CursorSize() {
 // `image` in a buffer of its own; nullptr if it cannot be made.
 wl_buffer* ArrowBuffer(wl_shm* shm, const TCursorImage& image) {
   const std::size_t bytes = image.pixels.size() * 4;
-  const int fd = memfd_create("smaylokhod-cursor", MFD_CLOEXEC);
+  const int fd = memfd_create((ProgramIdentity().name + "-cursor").c_str(), MFD_CLOEXEC);
   if (fd < 0) return nullptr;
   wl_buffer* buffer = nullptr;
   void* memory = ftruncate(fd, off_t(bytes)) == 0
