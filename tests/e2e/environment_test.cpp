@@ -77,6 +77,7 @@ TEST(Environment, EachFailureIsOneLineOfItsOwnWithValuesEscapedAndExitCodeOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (kSanitized && c.argv.size() > 1 && c.argv[0] == "prlimit") continue;
     const std::string log = xtest::TempFile("env-stderr");
     Process p(c.argv.empty() ? std::vector<std::string>{SMAYLOKHOD_BINARY} : c.argv, c.env, log);
     EXPECT_EQ(p.Wait(10s), c.code);

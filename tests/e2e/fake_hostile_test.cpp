@@ -53,11 +53,13 @@ TEST(FakeHostile, OutputsPluggedInAndOutByTheThousandLeaveAsManyAsThereAre) {
   ASSERT_TRUE(fake.FaceAt(232, 120)) << Ending(game);
   const long rss = game.PeakRssKb();
   const auto cpu = game.CpuTime();
-  EXPECT_EQ(fake.Send("plug 200000", 120s), "ok");
+  EXPECT_EQ(fake.Send(kSanitized ? "plug 20000" : "plug 200000", 120s), "ok");
   // Every output that went was released: the one that stays is bound once.
   EXPECT_TRUE(WaitFor([&] { return fake.State("outputs") == 1; })) << fake.State("outputs");
-  EXPECT_LT(game.PeakRssKb() - rss, 8 * 1024);
-  EXPECT_LT(game.CpuTime() - cpu, 3s);
+  if (!kSanitized) {
+    EXPECT_LT(game.PeakRssKb() - rss, 8 * 1024);
+    EXPECT_LT(game.CpuTime() - cpu, 3s);
+  }
   fake.Send("key " + std::to_string(KEY_LEFT));
   EXPECT_TRUE(fake.FaceAt(228, 120)) << Ending(game);
   EXPECT_EQ(game.Stderr(), "");

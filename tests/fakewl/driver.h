@@ -21,6 +21,15 @@ using namespace std::chrono_literals;
 using xtest::Image;
 using xtest::Process;
 
+// The game is built as the tests are: with AddressSanitizer, whose
+// quarantine keeps freed memory and which needs the whole address space, a
+// bound on what the game itself takes means nothing.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 class FakeCompositor {
  public:
   // `flags` as tests/fakewl/main.cpp takes them; the socket is wayland-fake.
