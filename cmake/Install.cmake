@@ -21,7 +21,7 @@ if(WIN32)
   # with the notices of what the exe links in (libjpeg-turbo, the mingw-w64
   # runtime, GCC's libgcc and libstdc++) in LICENSES/. Those are taken from
   # where the build gets that code: libjpeg-turbo's source, as
-  # tools/build-libjpeg-win32 installs its notices beside the library, and
+  # tools/build-libjpeg installs its notices beside the library, and
   # the Debian packages of the cross compiler.
   set(jpeg_notices "${JPEG_INCLUDE_DIR}/../share/doc/libjpeg-turbo")
   set(notices

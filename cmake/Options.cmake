@@ -20,3 +20,6 @@ set(SMAYLOKHOD_BENCH_SPRITE "${SMAYLOKHOD_ASSETS_DIR}/sprite.jpg" CACHE FILEPATH
 # package of section games without files there an error. Use bin for a prefix
 # whose games folder is not on PATH, such as ~/.local.
 set(SMAYLOKHOD_INSTALL_GAMESDIR games CACHE STRING "Where the program is installed, relative to the prefix")
+# The web build (emscripten) cannot build host tools: tools/build-web builds
+# the icon cutter for the host first and names it here.
+set(SMAYLOKHOD_WEB_ICO2PNG "" CACHE FILEPATH "The host's ico2png, which cuts the web page's icons (web build only)")

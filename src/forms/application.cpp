@@ -59,6 +59,7 @@ void TApplication::ProcessMessages() { Platform().PollEvents(); }
 void TApplication::Run() {
   if (!mainForm_) return;
   Protect([this] { mainForm_->Show(); });
+  if (Platform().CallsBack()) return;
   while (!terminated_) {
     try {
       HandleMessage();

@@ -142,7 +142,8 @@ class TApplication : public TComponent {
     });
   }
 
-  // Shows the main form and runs the message loop until it closes.
+  // Shows the main form and runs the message loop until it closes; where the
+  // system runs the loop (TPlatform::CallsBack), it returns once it is shown.
   void Run();
   void Terminate() { terminated_ = true; }
   // Waits for events, dispatches them and paints.

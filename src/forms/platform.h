@@ -106,6 +106,10 @@ class TPlatform {
   virtual void WaitEvents() = 0;
   // Dispatches what is pending and paints, without blocking.
   virtual void PollEvents() = 0;
+  // The system runs the loop itself and calls the program back for each
+  // event (a browser): Run then shows the main form and returns, and the
+  // backend's callbacks feed the input layer.
+  virtual bool CallsBack() const { return false; }
 
   // A backend's window joins its platform as it opens and leaves as it goes.
   void Register(TPlatformWindow& window, TForm& form);

@@ -1,0 +1,53 @@
+# The web page, included by src/CMakeLists.txt when the build is configured
+# with emscripten (tools/build-web): window/main.cpp, the game, the forms
+# layer and the web backend as one script and one wasm, and the page's other
+# files beside them in site/, which is all that is served.
+# Targets: browsers with WebAssembly. Cannot: build host tools (the icon
+# cutter comes from a host build, SMAYLOKHOD_WEB_ICO2PNG), nor the Linux or
+# Windows program's parts, which this build leaves out.
+# Depends on: libjpeg built for wasm (tools/build-libjpeg web).
+include("${PROJECT_SOURCE_DIR}/packaging/settings.cmake")
+if(NOT SMAYLOKHOD_WEB_ICO2PNG)
+  message(FATAL_ERROR "the web build needs the host's ico2png: build it with tools/build-web")
+endif()
+
+add_library(forms_web OBJECT forms/web/web_platform.cpp forms/web/web_window.cpp)
+target_link_libraries(forms_web PUBLIC forms_embedded)
+target_sources(forms_web INTERFACE $<TARGET_OBJECTS:forms_embedded>)
+
+set(site "${CMAKE_BINARY_DIR}/site")
+set(page_src "${PROJECT_SOURCE_DIR}/assets/web")
+# What the page loads, as its worker caches it for offline use.
+set(web_files "index.html" "smaylokhod.js" "smaylokhod.wasm" "manifest.webmanifest")
+foreach(size IN LISTS SMAYLOKHOD_ICON_SIZES)
+  list(APPEND web_files "icons/${size}x${size}.png")
+endforeach()
+list(JOIN web_files "\", \"" web_files_js)
+set(loader "${CMAKE_CURRENT_BINARY_DIR}/web_loader.js")
+configure_file(forms/web/loader.js.in "${loader}" @ONLY)
+
+smaylokhod_program(smaylokhod SOURCES window/main.cpp LIBRARIES game game_resources forms_web)
+set_target_properties(smaylokhod PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY "${site}")
+set_property(TARGET smaylokhod APPEND PROPERTY LINK_DEPENDS "${loader}")
+# The runtime stays once main returns: the browser's callbacks drive the form.
+# Modular, so that the script defines the start and its loader (the worker
+# too, in the same file) decides whether to run it. No file system: stderr
+# goes to the console. Memory grows at high densities.
+target_link_options(smaylokhod PRIVATE
+  -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=FormsModule -sFILESYSTEM=0 -sALLOW_MEMORY_GROWTH=1
+  "SHELL:--extern-post-js \"${loader}\"")
+
+foreach(file index.html manifest.webmanifest)
+  configure_file("${page_src}/${file}" "${site}/${file}" COPYONLY)
+endforeach()
+set(icon_pngs)
+foreach(size IN LISTS SMAYLOKHOD_ICON_SIZES)
+  list(APPEND icon_pngs "${site}/icons/${size}x${size}.png")
+endforeach()
+add_custom_command(OUTPUT ${icon_pngs}
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${site}/icons"
+  COMMAND "${SMAYLOKHOD_WEB_ICO2PNG}" "${SMAYLOKHOD_ASSETS_DIR}/smaylokhod.ico" "${site}/icons"
+          ${SMAYLOKHOD_ICON_SIZES}
+  DEPENDS "${SMAYLOKHOD_ASSETS_DIR}/smaylokhod.ico"
+  COMMENT "Cutting the page's icons" VERBATIM)
+add_custom_target(smaylokhod_web_icons ALL DEPENDS ${icon_pngs})
