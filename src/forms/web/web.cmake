@@ -28,14 +28,15 @@ configure_file(forms/web/loader.js.in "${loader}" @ONLY)
 
 smaylokhod_program(smaylokhod SOURCES window/main.cpp LIBRARIES game game_resources forms_web)
 set_target_properties(smaylokhod PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY "${site}")
-set_property(TARGET smaylokhod APPEND PROPERTY LINK_DEPENDS "${loader}")
+set(canvas_js "${CMAKE_CURRENT_SOURCE_DIR}/forms/web/web_canvas.js")
+set_property(TARGET smaylokhod APPEND PROPERTY LINK_DEPENDS "${loader};${canvas_js}")
 # The runtime stays once main returns: the browser's callbacks drive the form.
 # Modular, so that the script defines the start and its loader (the worker
 # too, in the same file) decides whether to run it. No file system: stderr
 # goes to the console. Memory grows at high densities.
 target_link_options(smaylokhod PRIVATE
   -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=FormsModule -sFILESYSTEM=0 -sALLOW_MEMORY_GROWTH=1
-  "SHELL:--extern-post-js \"${loader}\"")
+  "SHELL:--js-library \"${canvas_js}\"" "SHELL:--extern-post-js \"${loader}\"")
 
 foreach(file index.html manifest.webmanifest)
   configure_file("${page_src}/${file}" "${site}/${file}" COPYONLY)

@@ -25,9 +25,7 @@ void Guard(const std::function<void()>& work) {
   }
 }
 
-int WebPlatform::ScreenPixelsPerInch() {
-  return int(std::lround(96 * emscripten_get_device_pixel_ratio()));
-}
+int WebPlatform::ScreenPixelsPerInch() { return int(std::lround(96 * emscripten_get_device_pixel_ratio())); }
 
 std::unique_ptr<TPlatformWindow> WebPlatform::OpenWindow(TForm& form, const TWindowParams& params) {
   return std::make_unique<WebWindow>(*this, form, params);

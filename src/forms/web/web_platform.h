@@ -6,7 +6,7 @@
 // so Run shows the form and returns), size the window (the canvas is the
 // client area the layout makes), close the tab, or frame the canvas at all
 // (the page has no title bar of its own: the caption is the page's title).
-// Depends on: emscripten's html5.h and a few lines of JS inline (EM_JS).
+// Depends on: emscripten's html5.h, and web_canvas.js for the canvas.
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 // The web window: a canvas backed by exactly the client area's device
 // pixels and shown at that size over devicePixelRatio in CSS pixels, so the
 // browser shows every pixel as it was composed.
-#include <emscripten/em_js.h>
+#include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
 #include <array>
@@ -12,41 +12,13 @@
 #include "forms/input.h"
 #include "forms/web/web_platform.h"
 
-// The canvas goes into the page as the window opens, and takes the keyboard.
-// A change of devicePixelRatio (zoom, another monitor) calls back once per
-// change, through a media query for the ratio in force.
-EM_JS(void, web_open_canvas, (const char* caption, void* window), {
-  const canvas = document.createElement('canvas');
-  canvas.id = 'window';
-  canvas.tabIndex = 0;
-  canvas.style.cssText = 'display:block;outline:none';
-  document.title = UTF8ToString(caption);
-  document.body.appendChild(canvas);
-  canvas.focus();
-  const watch = () => {
-    matchMedia('(resolution: ' + devicePixelRatio + 'dppx)').addEventListener('change', () => {
-      _web_density_changed(window);
-      watch();
-    }, {once: true});
-  };
-  watch();
-});
-
-EM_JS(void, web_size_canvas, (int width, int height), {
-  const canvas = document.getElementById('window');
-  canvas.width = width;
-  canvas.height = height;
-  canvas.style.width = width / devicePixelRatio + 'px';
-  canvas.style.height = height / devicePixelRatio + 'px';
-});
-
-EM_JS(void, web_put_pixels, (const void* rgba, int width, int height, int x, int y, int w, int h), {
-  const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
-  document.getElementById('window').getContext('2d').putImageData(new ImageData(pixels, width, height), 0, 0,
-                                                                   x, y, w, h);
-});
-
-EM_JS(void, web_close_canvas, (), { document.getElementById('window').remove(); });
+// The canvas's side in the page (web_canvas.js).
+extern "C" {
+void web_open_canvas(const char* caption, void* window);
+void web_size_canvas(int width, int height);
+void web_put_pixels(const void* rgba, int width, int height, int x, int y, int w, int h);
+void web_close_canvas();
+}
 
 extern "C" EMSCRIPTEN_KEEPALIVE void web_density_changed(void* window) {
   static_cast<forms::web::WebWindow*>(window)->DensityChanged();
