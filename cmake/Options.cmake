@@ -1,6 +1,6 @@
 # Every setting of the build, declared here and nowhere else; README.md's
 # tables list each. The ones that start an X server or fetch something
-# (SCREENSHOT, WINE_TESTS, BENCH) are off by default on every machine.
+# (SCREENSHOT, WINE_TESTS, WEB_TESTS, BENCH) are off by default on every machine.
 
 option(SMAYLOKHOD_WERROR "Treat compiler warnings as errors" OFF)
 option(SMAYLOKHOD_TESTS "Build the tests (they need tools/install-deps test)" ON)
@@ -10,6 +10,7 @@ option(SMAYLOKHOD_STATIC_CXX_RUNTIME "Link the C++ runtime into the Linux progra
 option(SMAYLOKHOD_WAYLAND "Build the Wayland backend into the Linux program" ON)
 option(SMAYLOKHOD_SCREENSHOT "Take the AppStream screenshot of the built game, for the package tests (runs Xvfb)" OFF)
 option(SMAYLOKHOD_WINE_TESTS "Build the Windows program and test it under Wine (needs tools/install-deps windows)" OFF)
+option(SMAYLOKHOD_WEB_TESTS "Build the web page and test it in Chromium (needs tools/install-deps web webtest)" OFF)
 option(SMAYLOKHOD_BENCH "Build the benchmark programs (needs SDL2)" OFF)
 
 set(SMAYLOKHOD_ASSETS_DIR "${PROJECT_SOURCE_DIR}/assets" CACHE PATH

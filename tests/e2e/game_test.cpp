@@ -13,8 +13,11 @@
 #include <X11/keysym.h>
 
 #include "ico_reader.h"
+#include "support/layouts.h"
 
 using namespace e2e;
+using xtest::kLayouts;
+using xtest::LayoutCase;
 
 namespace {
 
@@ -192,12 +195,7 @@ TEST_F(GameTest, AltF4WithoutAWindowManagerEndsTheProgramWithZero) {
 }
 
 TEST(Layout, AtHigherDensitiesItScalesByTahomasTextHeight) {
-  struct Case {
-    int dpi, width, height, left, top, controlSize;
-  };
-  // The control grows past the picture there (75 x 74, 92 x 92): the picture
-  // stays 58 x 59 at its corner, so any size of at least 59 frames it alike.
-  for (const Case c : {Case{120, 735, 506, 303, 157, 75}, Case{144, 908, 625, 375, 194, 92}}) {
+  for (const LayoutCase& c : {kLayouts[1], kLayouts[2]}) {
     SCOPED_TRACE(std::to_string(c.dpi) + " dpi");
     XServer x(c.dpi);
     x.SetXftDpi(c.dpi);

@@ -3,29 +3,38 @@
 mergeInto(LibraryManager.library, {
   // The canvas goes into the page as the window opens, and takes the
   // keyboard. A change of devicePixelRatio (zoom, another monitor) calls back
-  // once per change, through a media query for the ratio in force.
-  web_open_canvas: function(caption, window) {
+  // once per change.
+  web_open_canvas: function(caption, owner) {
     const canvas = document.createElement('canvas');
-    canvas.id = 'window';
+    canvas.id = 'client-area';
     canvas.tabIndex = 0;
     canvas.style.cssText = 'display:block;outline:none';
     document.title = UTF8ToString(caption);
     document.body.appendChild(canvas);
     canvas.focus();
+    // Browsers tell a change of the ratio by the media query, by a resize of
+    // the page or by both: each is checked against the ratio last laid out.
+    let ratio = devicePixelRatio, query = null;
     const watch = () => {
-      matchMedia('(resolution: ' + devicePixelRatio + 'dppx)').addEventListener('change', () => {
-        _web_density_changed(window);
-        watch();
-      }, {once: true});
+      if (query) query.removeEventListener('change', check);
+      query = matchMedia('(resolution: ' + ratio + 'dppx)');
+      query.addEventListener('change', check);
+    };
+    const check = () => {
+      if (devicePixelRatio === ratio) return;
+      ratio = devicePixelRatio;
+      watch();
+      _web_density_changed(owner);
     };
     watch();
+    addEventListener('resize', check);
   },
   web_open_canvas__deps: ['web_density_changed'],
 
   // Backed by exactly the client area's device pixels, shown at that size
   // over the ratio in CSS pixels: the browser then scales nothing.
   web_size_canvas: function(width, height) {
-    const canvas = document.getElementById('window');
+    const canvas = document.getElementById('client-area');
     canvas.width = width;
     canvas.height = height;
     canvas.style.width = width / devicePixelRatio + 'px';
@@ -34,11 +43,11 @@ mergeInto(LibraryManager.library, {
 
   web_put_pixels: function(rgba, width, height, x, y, w, h) {
     const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
-    const context = document.getElementById('window').getContext('2d');
+    const context = document.getElementById('client-area').getContext('2d');
     context.putImageData(new ImageData(pixels, width, height), 0, 0, x, y, w, h);
   },
 
   web_close_canvas: function() {
-    document.getElementById('window').remove();
+    document.getElementById('client-area').remove();
   },
 });

@@ -49,11 +49,11 @@ WebWindow::WebWindow(WebPlatform& platform, TForm& form, const TWindowParams& pa
   platform_.Register(*this, form_);
   web_open_canvas(params.caption.c_str(), this);
   SizeCanvas();
-  emscripten_set_keydown_callback("#window", this, false, OnKeyDown);
+  emscripten_set_keydown_callback("#client-area", this, false, OnKeyDown);
 }
 
 WebWindow::~WebWindow() {
-  emscripten_set_keydown_callback("#window", nullptr, false, nullptr);
+  emscripten_set_keydown_callback("#client-area", nullptr, false, nullptr);
   web_close_canvas();
   platform_.Unregister(*this);
 }
