@@ -52,3 +52,33 @@ add_custom_command(OUTPUT ${icon_pngs}
   DEPENDS "${SMAYLOKHOD_ASSETS_DIR}/smaylokhod.ico"
   COMMENT "Cutting the page's icons" VERBATIM)
 add_custom_target(smaylokhod_web_icons ALL DEPENDS ${icon_pngs})
+
+# The archive of the page, tools/package web's: site/ as it is served, and
+# the notices of what the wasm carries (libjpeg-turbo's source, as
+# tools/build-libjpeg installs its notices beside the library, and Debian's
+# emscripten package). The same sources give the same bytes: sorted entries,
+# one time (SOURCE_DATE_EPOCH), no owner, no gzip name or time.
+set(web_top "smaylokhod-${PROJECT_VERSION}-web")
+set(web_stage "${CMAKE_BINARY_DIR}/archive/${web_top}")
+set(jpeg_notices "${JPEG_INCLUDE_DIR}/../share/doc/libjpeg-turbo")
+configure_file("${PROJECT_SOURCE_DIR}/packaging/README-web.txt.in" "${web_stage}/README.txt" @ONLY)
+configure_file("${PROJECT_SOURCE_DIR}/LICENSE" "${web_stage}/LICENSE.txt" COPYONLY)
+foreach(notice "${jpeg_notices}/LICENSE.md=libjpeg-turbo.txt" "${jpeg_notices}/README.ijg=libjpeg-turbo-README.ijg.txt"
+               "/usr/share/doc/emscripten/copyright=emscripten.txt")
+  string(REPLACE "=" ";" notice "${notice}")
+  list(GET notice 0 from)
+  list(GET notice 1 to)
+  if(NOT EXISTS "${from}")
+    message(FATAL_ERROR "${from} is missing: the web archive carries it (tools/build-web)")
+  endif()
+  configure_file("${from}" "${web_stage}/LICENSES/${to}" COPYONLY)
+endforeach()
+set(web_archive "${CMAKE_BINARY_DIR}/${web_top}.tar.gz")
+add_custom_target(smaylokhod_web_archive
+  COMMAND ${CMAKE_COMMAND} -E rm -rf "${web_stage}/site"
+  COMMAND ${CMAKE_COMMAND} -E copy_directory "${site}" "${web_stage}/site"
+  COMMAND sh -c "tar --sort=name --mtime=@$0 --owner=0 --group=0 --numeric-owner --mode=u=rwX,go=rX -cf - \"$1\" | gzip -9n > \"$2\""
+          "${SMAYLOKHOD_SOURCE_DATE_EPOCH}" "${web_top}" "${web_archive}"
+  WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/archive"
+  DEPENDS smaylokhod smaylokhod_web_icons
+  COMMENT "Packing ${web_top}.tar.gz" VERBATIM)
