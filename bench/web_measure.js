@@ -78,7 +78,7 @@ async function run(browser, url) {
     for (let i = 0; i < keys; ++i) {
       await page.keyboard.press(order[i % 4]);
       await page.waitForFunction((n) => window.bench.keyFrames.length === n, {}, i + 1);
-      await sleep(30);
+      await sleep(30 + Math.random() * 17);  // at any phase of the frames
     }
     const keyFrames = await page.evaluate(() => window.bench.keyFrames);
     return {start, idle, key: median(keyFrames)};

@@ -35,7 +35,7 @@ set_property(TARGET smaylokhod APPEND PROPERTY LINK_DEPENDS "${loader};${canvas_
 # too, in the same file) decides whether to run it. No file system: stderr
 # goes to the console. Memory grows at high densities.
 target_link_options(smaylokhod PRIVATE
-  -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=FormsModule -sFILESYSTEM=0 -sALLOW_MEMORY_GROWTH=1
+  $<$<NOT:$<CONFIG:Debug>>:-Oz> -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=FormsModule -sFILESYSTEM=0 -sALLOW_MEMORY_GROWTH=1
   "SHELL:--js-library \"${canvas_js}\"" "SHELL:--extern-post-js \"${loader}\"")
 
 foreach(file index.html manifest.webmanifest)
