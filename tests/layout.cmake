@@ -6,7 +6,7 @@
 # header: no backend's folder is under the roots they see. The probes are
 # built only by these tests.
 set(layout_dir "${CMAKE_CURRENT_BINARY_DIR}/layout")
-foreach(header x11/x11_platform.h wayland/wayland_platform.h win32/win32_platform.h headless/headless.h
+foreach(header x11/x11_platform.h wayland/wayland_platform.h win32/win32_platform.h web/web_platform.h headless/headless.h
                xkeys/keysyms.h embedded/resources.h unix/backends.h)
   string(MAKE_C_IDENTIFIER "${header}" id)
   file(CONFIGURE OUTPUT "${layout_dir}/${id}.cpp" CONTENT "#include \"forms/${header}\"\n")

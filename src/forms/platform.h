@@ -1,5 +1,5 @@
 // The one internal interface that every backend fills in (x11/, wayland/,
-// win32/, headless/). A backend translates its system's events and hands them to the
+// win32/, web/, headless/). A backend translates its system's events and hands them to the
 // input layer (input.h); it never calls a form's event handlers itself.
 #pragma once
 #include <cstdint>
@@ -140,7 +140,7 @@ class TPlatform {
 };
 
 // What a platform folder defines besides its backends: OpenPlatform in
-// unix/ (the Linux program), win32/ and headless/; FindResourceBytes in
+// unix/ (the Linux program), win32/, web/ and headless/; FindResourceBytes in
 // embedded/ (every build but Windows') and win32/.
 //
 // Connects to the windowing system of the backend linked into the program.
