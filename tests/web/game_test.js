@@ -15,6 +15,9 @@ test(`the game at a devicePixelRatio of ${ratio}`, {skip: why || false}, async (
   try {
     await h.withBrowser(ratio, async (browser) => {
       const page = await browser.newPage();
+      const said = [];
+      page.on('console', (m) => said.push(`${m.type()}: ${m.text()}`));
+      page.on('pageerror', (e) => said.push(`error: ${e.message}`));
       await page.goto(url);
       const layout = h.layoutAt(ratio);
 
@@ -57,6 +60,9 @@ test(`the game at a devicePixelRatio of ${ratio}`, {skip: why || false}, async (
         await page.keyboard.up('ArrowRight');
         assert.strictEqual(await h.waitForFace(page, layout, before + 40, layout.top - 4), '');
       });
+
+      // Where the desktop prints a line on stderr, the page writes one on the console.
+      await t.test('a sound run says nothing on the console', () => assert.deepStrictEqual(said, []));
     });
   } finally {
     server.close();

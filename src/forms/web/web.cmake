@@ -28,6 +28,11 @@ configure_file(forms/web/loader.js.in "${loader}" @ONLY)
 
 smaylokhod_program(smaylokhod SOURCES window/main.cpp LIBRARIES game game_resources forms_web)
 set_target_properties(smaylokhod PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY "${site}")
+# emscripten's link runs its own scripts under Node, which must find Debian's
+# JS modules (Node from elsewhere does not look there) and read local files
+# without fetch, however the build is started.
+set_property(TARGET smaylokhod PROPERTY CXX_LINKER_LAUNCHER
+  "${CMAKE_COMMAND}" -E env NODE_PATH=/usr/share/nodejs NODE_OPTIONS=--no-experimental-fetch)
 set(canvas_js "${CMAKE_CURRENT_SOURCE_DIR}/forms/web/web_canvas.js")
 set_property(TARGET smaylokhod APPEND PROPERTY LINK_DEPENDS "${loader};${canvas_js}")
 # The runtime stays once main returns: the browser's callbacks drive the form.
