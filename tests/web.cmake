@@ -61,3 +61,9 @@ foreach(ratio 1 1.25 1.5 2)
 endforeach()
 add_test(NAME Web.Page COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/web/run" "${CMAKE_CURRENT_SOURCE_DIR}/web/page_test.js")
 set_tests_properties(Web.Page PROPERTIES LABELS web TIMEOUT 180 SKIP_RETURN_CODE 77 ENVIRONMENT "${web_environment}")
+# One quick pass of bench/web over the page built here, to keep it working.
+if(SMAYLOKHOD_BENCH)
+  add_test(NAME bench_web_smoke COMMAND "${PROJECT_SOURCE_DIR}/bench/web" --smoke "${web_dir}/site")
+  set_tests_properties(bench_web_smoke PROPERTIES LABELS bench TIMEOUT 120 SKIP_RETURN_CODE 77
+                       ENVIRONMENT "${web_environment}")
+endif()
