@@ -144,6 +144,9 @@ test('the page', {skip: why || false}, async (t) => {
         const page = await open();
         assert.strictEqual(await h.waitForFace(page, layout, layout.left, layout.top), '');
         await page.evaluate(() => navigator.serviceWorker.ready);
+        const cdp = await page.createCDPSession();
+        const {installabilityErrors} = await cdp.send('Page.getInstallabilityErrors');
+        assert.deepStrictEqual(installabilityErrors, [], 'the browser cannot install it');
         await page.setOfflineMode(true);
         try {
           await page.reload();
