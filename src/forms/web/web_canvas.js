@@ -28,6 +28,11 @@ mergeInto(LibraryManager.library, {
     };
     watch();
     addEventListener('resize', check);
+    // Nothing calls back into a window that has gone.
+    canvas.unwatch = () => {
+      query.removeEventListener('change', check);
+      removeEventListener('resize', check);
+    };
   },
   web_open_canvas__deps: ['web_density_changed'],
 
@@ -48,6 +53,8 @@ mergeInto(LibraryManager.library, {
   },
 
   web_close_canvas: function() {
-    document.getElementById('client-area').remove();
+    const canvas = document.getElementById('client-area');
+    canvas.unwatch();
+    canvas.remove();
   },
 });

@@ -5,7 +5,6 @@
 #include <emscripten/html5.h>
 
 #include <array>
-#include <cstring>
 #include <string_view>
 
 #include "forms/forms.h"
