@@ -5,7 +5,7 @@
 // the first frame that shows the canvas drawn); key to frame runs from the
 // key-down's time stamp to the end of the first frame that holds its draw
 // (a task posted from that frame's animation callbacks runs once it is
-// rendered). Idle counts the animation frames, timers and canvas draws over
+// rendered), its median over every key of every run. Idle counts the animation frames, timers and canvas draws over
 // some seconds after start.
 // Usage: node web_measure.js PAGE_DIR FLOOR_DIR ROUNDS KEYS IDLE_SECONDS
 'use strict';
@@ -81,7 +81,7 @@ async function run(browser, url) {
       await sleep(30 + Math.random() * 17);  // at any phase of the frames
     }
     const keyFrames = await page.evaluate(() => window.bench.keyFrames);
-    return {start, idle, key: median(keyFrames)};
+    return {start, idle, keys: keyFrames};
   } finally {
     await context.close();
   }
@@ -105,8 +105,9 @@ async function run(browser, url) {
   const gz = (file) => zlib.gzipSync(fs.readFileSync(file), {level: 9}).length;
   const wasm = fs.readdirSync(pageDir).find((f) => f.endsWith('.wasm'));
   const script = fs.readdirSync(pageDir).find((f) => f.endsWith('.js'));
+  // One figure per run, or every key of every run.
   const row = (what, pick, unit) => {
-    const g = results[0].map(pick), f = results[1].map(pick);
+    const g = results[0].flatMap(pick), f = results[1].flatMap(pick);
     const ratio = median(f) ? (median(g) / median(f)).toFixed(2) : '-';
     console.log(`${what.padEnd(26)} ${(median(g).toFixed(1) + unit).padStart(10)} ${(median(f).toFixed(1) + unit).padStart(10)}` +
                 `  ${ratio.padStart(6)}   page ${Math.min(...g).toFixed(1)}-${Math.max(...g).toFixed(1)}, ` +
@@ -115,7 +116,7 @@ async function run(browser, url) {
   console.log(`bench/web: ${rounds} rounds, ${keys} keys each, ${idleSeconds} s idle; medians`);
   console.log(`${''.padEnd(26)} ${'page'.padStart(10)} ${'floor'.padStart(10)}  ${'ratio'.padStart(6)}   spreads`);
   row('navigation -> first frame', (x) => x.start, ' ms');
-  row('key -> frame', (x) => x.key, ' ms');
+  row('key -> frame', (x) => x.keys, ' ms');
   row('idle callbacks and draws', (x) => x.idle, '');
   console.log(`${wasm}: ${fs.statSync(path.join(pageDir, wasm)).size} bytes, ${gz(path.join(pageDir, wasm))} gzip-compressed`);
   console.log(`${script}: ${fs.statSync(path.join(pageDir, script)).size} bytes, ${gz(path.join(pageDir, script))} gzip-compressed`);

@@ -54,11 +54,11 @@ test(`the game at a devicePixelRatio of ${ratio}`, {skip: why || false}, async (
       });
 
       await t.test('a held arrow moves it once per repeat the browser sends', async () => {
-        const before = layout.left - 4 + 4;  // where the last test left it: left + 0
-        await page.keyboard.down('ArrowRight');
-        for (let i = 0; i < 9; ++i) await page.keyboard.down('ArrowRight');  // autoRepeat key-downs
+        // From where the last test left it; the key-downs after the first are
+        // the browser's repeats (autoRepeat).
+        for (let i = 0; i < 10; ++i) await page.keyboard.down('ArrowRight');
         await page.keyboard.up('ArrowRight');
-        assert.strictEqual(await h.waitForFace(page, layout, before + 40, layout.top - 4), '');
+        assert.strictEqual(await h.waitForFace(page, layout, layout.left + 40, layout.top - 4), '');
       });
 
       // Where the desktop prints a line on stderr, the page writes one on the console.
