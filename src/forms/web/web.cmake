@@ -18,7 +18,7 @@ target_sources(forms_web INTERFACE $<TARGET_OBJECTS:forms_embedded>)
 set(site "${CMAKE_BINARY_DIR}/site")
 set(page_src "${PROJECT_SOURCE_DIR}/assets/web")
 # What the page loads, as its worker caches it for offline use.
-set(web_files "index.html" "smaylokhod.js" "smaylokhod.wasm" "manifest.webmanifest")
+set(web_files "index.html" "${PROJECT_NAME}.js" "${PROJECT_NAME}.wasm" "manifest.webmanifest")
 foreach(size IN LISTS SMAYLOKHOD_ICON_SIZES)
   list(APPEND web_files "icons/${size}x${size}.png")
 endforeach()
@@ -63,7 +63,7 @@ add_custom_target(smaylokhod_web_icons ALL DEPENDS ${icon_pngs})
 # tools/build-libjpeg installs its notices beside the library, and Debian's
 # emscripten package). The same sources give the same bytes: sorted entries,
 # one time (SOURCE_DATE_EPOCH), no owner, no gzip name or time.
-set(web_top "smaylokhod-${PROJECT_VERSION}-web")
+set(web_top "${PROJECT_NAME}-${PROJECT_VERSION}-web")
 set(web_stage "${CMAKE_BINARY_DIR}/archive/${web_top}")
 set(jpeg_notices "${JPEG_INCLUDE_DIR}/../share/doc/libjpeg-turbo")
 configure_file("${PROJECT_SOURCE_DIR}/packaging/README-web.txt.in" "${web_stage}/README.txt" @ONLY)
