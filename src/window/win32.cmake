@@ -2,7 +2,7 @@
 # is configured with cmake/mingw-i686.cmake: window/main.cpp, the game, the
 # forms layer and the Win32 backend, with its resources made by windres.
 # Targets: i686-w64-mingw32 (tools/build-windows).
-# Depends on: libjpeg built for the target (tools/build-libjpeg-win32).
+# Depends on: libjpeg built for the target (tools/build-libjpeg win32).
 enable_language(RC)
 
 set(smaylokhod_ico "${SMAYLOKHOD_ASSETS_DIR}/smaylokhod.ico")
