@@ -62,9 +62,22 @@ struct PointerListener {
   static void AxisStop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
   static void AxisDiscrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
 
-  // Bound at version 5: the events of later versions never come.
-  static constexpr wl_pointer_listener kPointer = {Enter, Leave,      Motion,   Button,       Axis,
-                                                   Frame, AxisSource, AxisStop, AxisDiscrete, nullptr};
+  // Bound at version 5: the events of later versions never come. Each
+  // libwayland adds the members of newer versions, so those stay empty
+  // rather than listed.
+  static constexpr wl_pointer_listener kPointer = [] {
+    wl_pointer_listener l{};
+    l.enter = Enter;
+    l.leave = Leave;
+    l.motion = Motion;
+    l.button = Button;
+    l.axis = Axis;
+    l.frame = Frame;
+    l.axis_source = AxisSource;
+    l.axis_stop = AxisStop;
+    l.axis_discrete = AxisDiscrete;
+    return l;
+  }();
 };
 
 void WaylandPointer::Close() {
