@@ -87,7 +87,11 @@ const TMethodInfo* FindMethod(const TClassInfo& cls, std::string_view name);
 
 // Table entries for a class's published part, e.g.
 //   {"Image1", &PublishedField<TForm5, TImage, &TForm5::Image1>}
-template <class C, class T, T* C::*F>
+// A member pointer through an alias: clang-format 14 and 19 space "T* C::*F"
+// differently, and the check must give one answer with either.
+template <class C, class T>
+using MemberOf = T C::*;
+template <class C, class T, MemberOf<C, T*> F>
 bool PublishedField(TComponent& self, TComponent& child) {
   T* typed = dynamic_cast<T*>(&child);
   if (!typed) return false;

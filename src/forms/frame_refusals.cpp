@@ -13,7 +13,7 @@ namespace {
 // frame it applies to, the icon and whether the form has it, and what the
 // window does instead.
 struct TFrameRefusal {
-  bool TFrameAbilities::*ability;
+  MemberOf<TFrameAbilities, bool> ability;
   bool sizeable, fixed;  // the frames it applies to
   TBorderIcon icon;
   bool iconSet;

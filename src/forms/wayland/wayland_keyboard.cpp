@@ -33,7 +33,7 @@ constexpr std::size_t kMaxKeymapBytes = std::size_t(16) << 20;
 // file holds (touching a mapping past the end of its file is SIGBUS) nor past
 // its first NUL; its own copy, so the parser always finds the end.
 std::string ReadKeymapText(int fd, std::uint32_t size) {
-  struct stat file {};
+  struct stat file = {};
   if (fstat(fd, &file) != 0 || file.st_size <= 0) return {};
   const std::size_t length =
       std::min({std::size_t(size), std::size_t(std::uint64_t(file.st_size)), kMaxKeymapBytes});

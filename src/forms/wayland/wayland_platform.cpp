@@ -80,7 +80,7 @@ bool FindConnection(std::string& where, std::string& whyNot) {
     char* end = nullptr;
     errno = 0;
     const long fd = std::strtol(socket, &end, 10);
-    struct stat file {};
+    struct stat file = {};
     if (*end || errno || fd < 0 || fd > INT32_MAX) {
       whyNot = named + " is not a descriptor";
     } else if (fd <= 2) {
