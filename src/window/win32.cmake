@@ -23,3 +23,7 @@ target_link_options(smaylokhod PRIVATE -Wl,--tsaware)
 # No build time in the PE header (nor, through it, in the checksum): the same
 # sources give the same exe.
 target_link_options(smaylokhod PRIVATE -Wl,--no-insert-timestamp)
+# The lowest Windows in the PE header, 6.1 (Windows 7), as the backend's
+# _WIN32_WINNT (src/forms/win32/win32.cmake) says.
+target_link_options(smaylokhod PRIVATE -Wl,--major-os-version,6,--minor-os-version,1
+                    -Wl,--major-subsystem-version,6,--minor-subsystem-version,1)

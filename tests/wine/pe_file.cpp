@@ -33,6 +33,8 @@ PeFile::PeFile(const std::string& path) {
   const std::uint32_t opt = pe + 24;
   magic_ = U16(b, opt);
   if (magic_ != 0x10B) return;  // the data directories below are laid out for PE32 only
+  os_ = {U16(b, opt + 40), U16(b, opt + 42)};
+  subsystemVersion_ = {U16(b, opt + 48), U16(b, opt + 50)};
   subsystem_ = U16(b, opt + 68);
   dllCharacteristics_ = U16(b, opt + 70);
   const std::uint32_t directoryCount = U32(b, opt + 92);

@@ -20,12 +20,22 @@ struct Resource {
   std::span<const std::uint8_t> data;
 };
 
+// A Windows version as the optional header gives it (6.1: Windows 7).
+struct Version {
+  std::uint16_t major = 0, minor = 0;
+  bool operator==(const Version&) const = default;
+};
+
 class PeFile {
  public:
   explicit PeFile(const std::string& path);
   std::uint16_t Machine() const { return machine_; }
   std::uint16_t OptionalMagic() const { return magic_; }
   std::uint16_t Subsystem() const { return subsystem_; }
+  // The lowest Windows the exe says it runs on; the loader refuses it on an
+  // older one by the subsystem's version.
+  Version OsVersion() const { return os_; }
+  Version SubsystemVersion() const { return subsystemVersion_; }
   std::uint16_t DllCharacteristics() const { return dllCharacteristics_; }
   const std::vector<std::string>& Imports() const { return imports_; }
   const std::vector<Resource>& Resources() const { return resources_; }
@@ -44,6 +54,7 @@ class PeFile {
   };
   std::vector<Section> sections_;
   std::uint16_t machine_ = 0, magic_ = 0, subsystem_ = 0, dllCharacteristics_ = 0;
+  Version os_, subsystemVersion_;
   std::vector<std::string> imports_;
   std::vector<Resource> resources_;
 };

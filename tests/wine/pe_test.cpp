@@ -38,6 +38,9 @@ TEST(PeFile, IsA32BitGuiProgram) {
   // IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE: it uses no file or
   // registry that a terminal server would have to redirect.
   EXPECT_NE(Exe().DllCharacteristics() & 0x8000, 0);
+  // Windows 7 and later, as the README and the zip's README say.
+  EXPECT_EQ(Exe().OsVersion(), (pe::Version{6, 1}));
+  EXPECT_EQ(Exe().SubsystemVersion(), (pe::Version{6, 1}));
 }
 
 TEST(PeFile, ImportsOnlyDllsOfWindowsItself) {

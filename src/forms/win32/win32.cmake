@@ -14,5 +14,7 @@ add_library(forms_win32 OBJECT
   forms/win32/win32_window.cpp)
 # Its own headers privately: main.cpp, which links this, keeps the game's include path.
 target_link_libraries(forms_win32 PUBLIC forms user32 gdi32 PRIVATE forms_inside)
-# Only what XP already has: no newer API sneaks in by accident.
-target_compile_definitions(forms_win32 PUBLIC _WIN32_WINNT=0x0501 WINVER=0x0501)
+# Windows 7 and later: only what it already has, so that no newer API sneaks
+# in by accident. (XP is out: the C++ runtime of mingw-w64's GCC 14 needs
+# Vista's condition variables, and its headers declare them from 0x0600.)
+target_compile_definitions(forms_win32 PUBLIC _WIN32_WINNT=0x0601 WINVER=0x0601)

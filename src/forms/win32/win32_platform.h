@@ -1,7 +1,7 @@
 // The Win32 backend, on USER32 and GDI32.
 //
-// Targets: 32-bit Windows and Wine, built with mingw-w64; only calls that
-// Windows XP already had.
+// Targets: 32-bit Windows 7 and later, and Wine, built with mingw-w64; only
+// calls that Windows 7 already had.
 // Cannot: follow a screen denser than 96 dpi itself (the process is not
 // DPI-aware, so Windows scales its window up); take mouse input (the game
 // needs none).
