@@ -20,7 +20,15 @@ desktop)
   ;;
 metainfo)
   meta=$src/packaging/$id.metainfo.xml
-  appstreamcli validate --no-net --strict --explain "$meta" || fail "appstreamcli rejects $meta"
+  # AppStream 1.0 (Debian 13) wants the <developer> element, which 0.16
+  # (Debian 12) does not know yet: that one checks everything else.
+  checked=$meta
+  if [[ $(appstreamcli --version) == *"version: 0."* ]]; then
+    checked=$(mktemp --suffix=.metainfo.xml)
+    trap 'rm -f "$checked"' EXIT
+    sed '/<developer[ >]/,/<\/developer>/d' "$meta" >"$checked"
+  fi
+  appstreamcli validate --no-net --strict --explain "$checked" || fail "appstreamcli rejects $meta"
   [[ $id =~ ^io\.github\.([A-Za-z0-9-]+)\.([A-Za-z0-9_-]+)$ ]] || fail "app id $id is not io.github.OWNER.NAME"
   home=https://github.com/${BASH_REMATCH[1],,}/${BASH_REMATCH[2],,}
   url() { sed -n "s|.*<url type=\"$1\">\\([^<]*\\)</url>.*|\\1|p" "$meta"; }
