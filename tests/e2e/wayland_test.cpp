@@ -210,24 +210,14 @@ TEST(Wayland, UnderWestonLibdecorDrawsTheTitleBarAboveTheClientArea) {
     Weston weston;
     std::vector<std::string> env = weston.ClientEnv();
     game = Process({SMAYLOKHOD_BINARY}, env, log);
-    // The client area is where the screenshot is transparent (see Weston::Grab).
-    struct Box {
-      int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
-    } box;
     Image shot;
-    const bool shown = WaitFor(
-        [&] {
-          shot = weston.Grab();
-          box = {};
-          for (int y = 0; y < shot.height; ++y)
-            for (int x = 0; x < shot.width; ++x)
-              if ((shot.at(x, y) >> 24) == 0)
-                box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
-                       std::max(box.bottom, y + 1)};
-          return box.right - box.left == 562 && box.bottom - box.top == 387;
-        },
-        10s);
-    ASSERT_TRUE(shown) << "client area " << box.right - box.left << "x" << box.bottom - box.top;
+    std::optional<Weston::Area> area;
+    const bool shown =
+        WaitFor([&] { return (area = Weston::ClientArea(shot = weston.Grab(), 562, 387)).has_value(); }, 10s);
+    ASSERT_TRUE(shown) << "no 562 x 387 client area in a " << shot.width << " x " << shot.height << " screenshot";
+    const struct {
+      int left, top, right;
+    } box = {area->left, area->top, area->left + 562};
     // Right above it, libdecor's title bar: opaque, a dark bar with the light
     // letters of the title in its middle.
     int dark = 0, letters = 0, all = 0;

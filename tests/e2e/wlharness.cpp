@@ -59,6 +59,9 @@ Sway::Sway(int scale, int width, int height, int secondScale)
     std::filesystem::remove_all(dir_);  // no destructor runs for a constructor that throws
     throw std::runtime_error("sway did not start: " + log);
   }
+  // New windows open on the focused output: sway 1.7 focuses the first at
+  // start, sway 1.10 the second.
+  if (twoOutputs_) Msg({"focus", "output", "HEADLESS-1"});
 }
 
 Sway::~Sway() {
@@ -180,6 +183,25 @@ Image Weston::Grab() const {
   Image img{int(png.width), int(png.height), std::vector<std::uint32_t>(std::size_t(png.width) * png.height)};
   if (!png_image_finish_read(&png, nullptr, img.pixels.data(), 0, nullptr)) return {};
   return img;
+}
+
+std::optional<Weston::Area> Weston::ClientArea(const Image& shot, int width, int height) {
+  auto blank = [&](int x, int y) {
+    const std::uint32_t p = shot.at(x, y);
+    return (p >> 24) == 0 || p == 0xFFFFFFFF;
+  };
+  // The length of the run of blank pixels from x, y, stepping by dx, dy.
+  auto run = [&](int x, int y, int dx, int dy) {
+    int n = 0;
+    while (x < shot.width && y < shot.height && blank(x, y)) ++n, x += dx, y += dy;
+    return n;
+  };
+  for (int y = 0; y + height <= shot.height; ++y)
+    for (int x = 0; x + width <= shot.width; ++x)
+      if (blank(x, y) && (x == 0 || !blank(x - 1, y)) && (y == 0 || !blank(x, y - 1)) &&
+          run(x, y, 1, 0) == width && run(x, y, 0, 1) == height)
+        return Area{x, y};
+  return std::nullopt;
 }
 
 namespace {

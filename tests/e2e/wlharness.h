@@ -72,10 +72,18 @@ class Weston {
   Weston();
   ~Weston();
   std::vector<std::string> ClientEnv() const;
-  // The output through weston-screenshooter. Its PNG takes the X byte of
-  // XRGB8888 surfaces for alpha: the game's client area comes out with
-  // alpha 0 (and, through premultiplying, black).
+  // The output through weston-screenshooter.
   Image Grab() const;
+  // Where a white client area of `width` x `height` is in a Grab, if it is
+  // there. Weston 10's PNG takes the X byte of XRGB8888 surfaces for alpha,
+  // so the whole area comes out with alpha 0 (and, premultiplied, black);
+  // weston 14's is opaque, and the area white around the face. Either way
+  // its top row and left column are whole runs of that, which no title bar
+  // or panel has.
+  struct Area {
+    int left = 0, top = 0;
+  };
+  static std::optional<Area> ClientArea(const Image& shot, int width, int height);
 
  private:
   std::string dir_;

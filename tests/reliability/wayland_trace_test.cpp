@@ -76,14 +76,7 @@ TEST(WaylandTrace, UnderWestonLibdecorAddsItsPluginAndFontconfigsFilesAndNothing
     gameEnv.insert(gameEnv.end(),
                    {"SMAYLOKHOD_TRACE=" + trace, "ASAN_OPTIONS=detect_leaks=0", "DBUS_SESSION_BUS_ADDRESS"});
     game = Process({SMAYLOKHOD_BINARY}, gameEnv);
-    // Shown: the client area is where the screenshot is transparent (see Weston::Grab).
-    const bool shown = WaitFor(
-        [&] {
-          const Image shot = weston.Grab();
-          return std::count_if(shot.pixels.begin(), shot.pixels.end(),
-                               [](std::uint32_t p) { return p >> 24 == 0; }) == 562 * 387;
-        },
-        10s);
+    const bool shown = WaitFor([&] { return Weston::ClientArea(weston.Grab(), 562, 387).has_value(); }, 10s);
     ASSERT_TRUE(shown);
   }
   // Weston offers no way to close a window without a seat: the game ends as
