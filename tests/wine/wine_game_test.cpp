@@ -153,7 +153,9 @@ TEST_F(WineGame, EachStepRepaintsAllThatTheFaceLeftAndCovers) {
 }
 
 // At 120 pixels per inch Wine's Tahoma (fonts-wine) is 17 pixels high at its
-// 14-pixel size, and the layout scales by 17 / 13 as on Linux.
+// 14-pixel size, and the layout scales by 17 / 13 as on Linux. The density
+// reaches the game as Windows 7 hands it over (see SetLogPixels): Wine 10,
+// like Windows 10, would otherwise give it 96 and stretch its window.
 class WineGameAt120 : public WineGame {
  protected:
   void SetUp() override {

@@ -76,10 +76,24 @@ const std::string& Prefix(double* setupSeconds) {
 }
 
 void SetLogPixels(const e2e::XServer& x, int ppi) {
-  Process reg({"wine", "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d",
-               std::to_string(ppi), "/f"},
-              Environment(x));
-  if (reg.Wait(60s) != 0) throw std::runtime_error("wine reg add LogPixels failed");
+  auto reg = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"wine", "reg"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    Process p(argv, Environment(x));
+    return p.Wait(60s);
+  };
+  if (reg({"add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d", std::to_string(ppi),
+           "/f"}) != 0)
+    throw std::runtime_error("wine reg add LogPixels failed");
+  // A program that declares no awareness of the density sees 96 and is
+  // stretched by the system (Windows 8 and later, Wine 10; not Wine 8), unless
+  // the user turns that off for it, as Windows 7 does at 120 on its own:
+  // then it sees the screen's density and lays itself out. That is the case
+  // tested. Wine looks the setting up by the exe's name, Windows by its path.
+  const std::string layers = "HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers";
+  if (ppi != 96 && reg({"add", layers, "/v", "smaylokhod.exe", "/t", "REG_SZ", "/d", "~ HIGHDPIAWARE", "/f"}) != 0)
+    throw std::runtime_error("wine reg add " + layers + " failed");
+  if (ppi == 96) reg({"delete", layers, "/v", "smaylokhod.exe", "/f"});  // absent already, mostly
   EndWineServer(x);  // the registry is written when the server ends
 }
 

@@ -17,8 +17,9 @@ const std::string& Prefix(double* setupSeconds = nullptr);
 // The environment Wine runs in: a 32-bit prefix, quiet, without Mono or Gecko.
 std::vector<std::string> Environment(const e2e::XServer& x);
 
-// Sets the prefix's screen density (LogPixels), which Wine hands to a
-// program that declares no awareness of it; 96 is the prefix's default.
+// Sets the prefix's screen density (LogPixels); 96 is the prefix's default.
+// At any other, the system's stretching is turned off for the game, so that
+// it sees that density and lays itself out by it, as on Windows 7.
 void SetLogPixels(const e2e::XServer& x, int ppi);
 
 // The program started with `wine`, its window found and focused as the
