@@ -1,21 +1,32 @@
 #!/usr/bin/env bash
-# A newcomer's first hour, on a bare Debian 12: a minimal system made with
-# debootstrap from the machine's own apt mirror, the committed sources (HEAD,
-# as a clone has them) copied in, and there, as root, the README's commands:
-# tools/play's build (there is no display to start it on), an install into
-# /usr/local and its removal, the build by hand, then tools/package deb and
-# the .deb installed and removed. On the way: install-deps as a user without
-# sudo must say what to run as root, a configure with the tests and the .deb
-# without the package tools must each name what is missing in one message.
+# A newcomer's first hour, on a bare Debian: a minimal system of the release
+# made with debootstrap from the machine's own apt mirror, the committed
+# sources (HEAD, as a clone has them) copied in, and there, as root, the
+# README's commands. On either release: install-deps as a user without sudo
+# must say what to run as root, and tools/play builds the game (there is no
+# display to start it on).
+# Debian 12 (bookworm), a newcomer's whole way: an install into /usr/local
+# and its removal, the build by hand, then tools/package deb and the .deb
+# installed and removed; a configure with the tests and the .deb without the
+# package tools must each name what is missing in one message.
+# Debian 13 (trixie), what differs there: the tests' build as tools/test makes
+# it (warnings as errors), the format check, the unit, end-to-end and Wayland
+# tests under that release's Xvfb, sway and weston, and the .deb built,
+# installed with apt, started on an Xvfb and removed.
 #
 # Skipped (exit 77), saying why, where the machine cannot do it: not root, no
-# debootstrap, no mounts, no commit, no way to the mirror.
+# debootstrap, no mounts, no commit, no way to the mirror or the release not
+# on it.
 # The base system's tarball (made again after 30 days) and the packages apt
-# downloads are kept in ${XDG_CACHE_HOME:-~/.cache}/smaylokhod/bare.
-# Usage: newcomer.sh SOURCE_DIR WORK_DIR
+# downloads are kept in ${XDG_CACHE_HOME:-~/.cache}/smaylokhod/bare/RELEASE.
+# Usage: newcomer.sh SOURCE_DIR WORK_DIR [RELEASE]   (bookworm by default, or trixie)
 set -euo pipefail
 umask 022
-src=$(realpath "$1") work=$(realpath -m "$2")
+src=$(realpath "$1") work=$(realpath -m "$2") release=${3:-bookworm}
+case $release in
+  bookworm | trixie) ;;
+  *) echo "usage: newcomer.sh SOURCE_DIR WORK_DIR [bookworm|trixie]" >&2; exit 2 ;;
+esac
 root=$work/root
 skip() { echo "bare: skipped: $*"; exit 77; }
 started=$SECONDS
@@ -24,11 +35,11 @@ started=$SECONDS
 command -v debootstrap >/dev/null || skip "debootstrap is missing (tools/install-deps bare)"
 commit=$(git -C "$src" rev-parse --verify -q HEAD 2>/dev/null) || skip "$src has no git commit to copy"
 . /etc/os-release
-[[ ${VERSION_CODENAME:-} == bookworm ]] || skip "the machine is not Debian 12, so its sources are not bookworm's"
-read -r mirror keyring < <("$src/tools/apt-mirror" 2>&1) || skip "no bookworm mirror in the machine's apt sources"
+[[ ${ID:-} == debian ]] || skip "the machine is not Debian, so its apt mirror is not Debian's"
+read -r mirror keyring < <("$src/tools/apt-mirror" 2>&1) || skip "no mirror in the machine's apt sources"
 mkdir -p "$work"
-/usr/lib/apt/apt-helper download-file "$mirror/dists/bookworm/Release" "$work/Release" >/dev/null 2>&1 ||
-  skip "cannot reach $mirror"
+/usr/lib/apt/apt-helper download-file "$mirror/dists/$release/Release" "$work/Release" >/dev/null 2>&1 ||
+  skip "cannot reach $release on $mirror"
 rm -f "$work/Release"
 
 # Mount points under the system, deepest first (the mount table writes a
@@ -60,8 +71,8 @@ remove_root
 trap 'release || echo "bare: could not unmount everything under $root" >&2
       [[ ! -d $root ]] || echo "bare: the system is left in $root"' EXIT
 
-cache=${XDG_CACHE_HOME:-${HOME:?}/.cache}/smaylokhod/bare
-base=$cache/bookworm-minbase.tar
+cache=${XDG_CACHE_HOME:-${HOME:?}/.cache}/smaylokhod/bare/$release
+base=$cache/minbase.tar
 mkdir -p "$cache/archives/partial" "$cache/lists/partial"
 # One run at a time uses the cache (another build tree's, say).
 exec 9>"$cache/lock"
@@ -75,7 +86,7 @@ if [[ -f $base ]]; then
   tar -C "$root" -xf "$base"
 else
   echo "bare: making the base system with debootstrap from $mirror (kept in $base)"
-  debootstrap --variant=minbase "${keyring_option[@]}" bookworm "$root" "$mirror" >"$work/debootstrap.log" 2>&1 ||
+  debootstrap --variant=minbase "${keyring_option[@]}" "$release" "$root" "$mirror" >"$work/debootstrap.log" 2>&1 ||
     { tail -n 30 "$work/debootstrap.log"; exit 1; }
   tar -C "$root" -cf "$base.part" . && mv "$base.part" "$base"
 fi
@@ -83,7 +94,7 @@ echo "bare: base system ready after $((SECONDS - started)) s"
 
 # As debootstrap leaves it, with the machine's mirror and name servers;
 # dpkg without fsync, which only a system thrown away afterwards can afford.
-echo "deb $mirror bookworm main" >"$root/etc/apt/sources.list"
+echo "deb $mirror $release main" >"$root/etc/apt/sources.list"
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
 echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/unsafe-io"
 mount -t proc proc "$root/proc" || skip "cannot mount /proc in the system (no mount rights here)"
@@ -98,7 +109,7 @@ git -C "$src" archive --format=tar "$commit" | tar -C "$root$home" -xf -
 echo "bare: commit $commit copied in (what is not committed is not part of this test)"
 
 # What the newcomer does; each step says what it checks.
-steps=$(cat <<'STEPS'
+steps_common=$(cat <<'STEPS'
 set -euo pipefail
 cd /home/newcomer/smaylokhod
 step() { echo; echo "bare: --- $*  [$(date +%T)]"; }
@@ -116,6 +127,10 @@ step "tools/play (its build: there is no display here)"
 tools/play --build-only
 [[ -x build/src/smaylokhod ]] || fail "no build/src/smaylokhod"
 
+STEPS
+)
+# Debian 12: the rest of a newcomer's way.
+steps_bookworm=$(cat <<'STEPS'
 step "the .deb without the package tools"
 rc=0
 out=$(cpack --config build/CPackConfig.cmake -G DEB -B /tmp/cpack 2>&1) || rc=$?
@@ -159,10 +174,38 @@ apt install -y "./$deb"
 apt remove -y smaylokhod
 STEPS
 )
+# Debian 13: what the other versions there (compilers, formatter, display
+# servers, libraries) could break.
+steps_trixie=$(cat <<'STEPS'
+step "the tests' build, with the packages of tools/install-deps build test, as tools/test makes it"
+tools/install-deps build test
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSMAYLOKHOD_TESTS=ON -DSMAYLOKHOD_WERROR=ON >/dev/null
+cmake --build build -j"$SMAYLOKHOD_JOBS"
+
+step "the format check (which must not skip itself here), the unit, end-to-end and Wayland tests"
+tools/check-format || fail "tools/check-format exited with $?"
+ctest --test-dir build --output-on-failure -j"$SMAYLOKHOD_JOBS" -L 'unit|e2e|wayland'
+
+step "tools/package deb, the .deb installed with apt, started on an Xvfb, and removed"
+tools/package deb
+apt install -y "./$(ls build-package/packages/smaylokhod_*.deb)"
+Xvfb :7 -nolisten tcp -dpi 96 >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X7 ]] && break; sleep 0.1; done
+DISPLAY=:7 /usr/games/smaylokhod &
+game=$!
+DISPLAY=:7 timeout 20 xdotool search --sync --onlyvisible --classname smaylokhod >/dev/null ||
+  fail "the installed game showed no window"
+kill "$game" "$xvfb"
+wait "$game" "$xvfb" || true
+apt remove -y smaylokhod
+STEPS
+)
 env_keep=(HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin TERM=dumb
           SMAYLOKHOD_JOBS="${SMAYLOKHOD_JOBS:-2}")
 for v in http_proxy https_proxy no_proxy; do [[ -z ${!v:-} ]] || env_keep+=("$v=${!v}"); done
-chroot "$root" /usr/bin/env -i "${env_keep[@]}" /bin/bash -c "$steps"
+steps=steps_$release
+chroot "$root" /usr/bin/env -i "${env_keep[@]}" /bin/bash -c "$steps_common"$'\n'"${!steps}"
 
 echo "bare: all steps passed in $((SECONDS - started)) s"
 trap - EXIT
