@@ -184,20 +184,25 @@ cmake --build build -j"$SMAYLOKHOD_JOBS"
 
 step "the format check (which must not skip itself here), the unit, end-to-end and Wayland tests"
 tools/check-format || fail "tools/check-format exited with $?"
-ctest --test-dir build --output-on-failure -j"$SMAYLOKHOD_JOBS" -L 'unit|e2e|wayland'
+# The display servers here, in a network namespace of their own: an X
+# server's abstract socket (@/tmp/.X11-unix/X0) is the machine's, not the
+# system's, and a client would find the machine's own servers there.
+unshare --net ctest --test-dir build --output-on-failure -j"$SMAYLOKHOD_JOBS" -L 'unit|e2e|wayland'
 
 step "tools/package deb, the .deb installed with apt, started on an Xvfb, and removed"
 tools/package deb
 apt install -y "./$(ls build-package/packages/smaylokhod_*.deb)"
-Xvfb :7 -nolisten tcp -dpi 96 >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X7 ]] && break; sleep 0.1; done
-DISPLAY=:7 /usr/games/smaylokhod &
-game=$!
-DISPLAY=:7 timeout 20 xdotool search --sync --onlyvisible --classname smaylokhod >/dev/null ||
-  fail "the installed game showed no window"
-kill "$game" "$xvfb"
-wait "$game" "$xvfb" || true
+unshare --net bash -euo pipefail -c '
+  Xvfb :7 -nolisten tcp -dpi 96 >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X7 ]] && break; sleep 0.1; done
+  DISPLAY=:7 /usr/games/smaylokhod &
+  game=$!
+  rc=0
+  DISPLAY=:7 timeout 20 xdotool search --sync --onlyvisible --classname smaylokhod >/dev/null || rc=$?
+  kill "$game" "$xvfb"
+  wait "$game" "$xvfb" || true
+  exit $rc' || fail "the installed game showed no window on Xvfb"
 apt remove -y smaylokhod
 STEPS
 )
