@@ -2,9 +2,10 @@
 //
 // Targets: 32-bit Windows 7 and later, and Wine, built with mingw-w64; only
 // calls that Windows 7 already had.
-// Cannot: follow a screen denser than 96 dpi itself (the process is not
-// DPI-aware, so Windows scales its window up); take mouse input (the game
-// needs none).
+// Cannot: follow a screen denser than 96 dpi where Windows hands it 96 (the
+// process declares no DPI awareness, so Windows 8 and later stretch its
+// window; Windows 7 at 120 dpi hands it the density); take mouse input (the
+// game needs none).
 // Depends on: USER32, GDI32 and KERNEL32 only; the icon, the manifest and the
 // window descriptions are PE resources (the program's resource script).
 //
