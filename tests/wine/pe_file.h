@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <variant>
@@ -24,6 +25,7 @@ struct Resource {
 struct Version {
   std::uint16_t major = 0, minor = 0;
   bool operator==(const Version&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const Version& v) { return out << v.major << "." << v.minor; }
 };
 
 class PeFile {
