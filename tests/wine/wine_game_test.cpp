@@ -106,9 +106,20 @@ TEST_F(WineGame, ACloseWhileTheSystemMenuIsOpenEndsTheProgramAtOnce) {
   EXPECT_EQ(game().process().Wait(5s), std::optional<int>(0));
 }
 
-TEST_F(WineGame, AfterAResizeTheFaceIsDrawnAllOverTheLargerClientArea) {
+// Under a window manager from the start, as on a desktop: Wine 10 takes the
+// size of its window only from one (Wine 8 from any client).
+class WineGameManaged : public WineGame {
+ protected:
+  void SetUp() override {
+    wm_.emplace(x_);
+    WineGame::SetUp();
+  }
+  std::optional<xtest::WindowManager> wm_;
+};
+
+TEST_F(WineGameManaged, AfterAResizeTheFaceIsDrawnAllOverTheLargerClientArea) {
   ASSERT_EQ(game().FaceAt(232, 120), "");
-  // As a window manager resizes it (a maximize, say): Wine hears of it and
+  // As the window manager resizes it (a maximize, say): Wine hears of it and
   // sends the program WM_SIZE.
   XResizeWindow(x_.dpy(), game().window(), 900, 500);
   XSync(x_.dpy(), False);
