@@ -37,7 +37,7 @@ constexpr long kGrowingKb = 8 << 10;
 int stderrCopy = STDERR_FILENO;
 bool armed = false, done = false;
 std::chrono::steady_clock::time_point endsAt;
-struct sigaction oldAction {};
+struct sigaction oldAction = {};
 sigset_t oldMask;
 
 // The peak resident memory in kB, -1 if unknown: a system call, which a
@@ -71,7 +71,7 @@ void Arm() {
   armed = true;
   if (const int fd = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3); fd >= 0) stderrCopy = fd;
   endsAt = std::chrono::steady_clock::now() + kStartTime;
-  struct sigaction sa {};
+  struct sigaction sa = {};
   sa.sa_sigaction = OnStartTimeOut;
   // Xlib waits in poll, which fails with EINTR and is retried; a stray
   // signal in the middle of connect or write is restarted.

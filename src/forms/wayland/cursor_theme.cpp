@@ -34,7 +34,7 @@ class File {
  public:
   // Non-blocking: a FIFO in place of a file cannot stall the open.
   explicit File(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
-    struct stat s {};
+    struct stat s = {};
     if (fd_ >= 0 && (fstat(fd_, &s) != 0 || !S_ISREG(s.st_mode))) {
       close(fd_);
       fd_ = -1;
@@ -129,7 +129,7 @@ struct Walk {
     if (theme.empty() || theme.find('/') != std::string::npos || theme == "." || theme == "..") return true;
     if (depth > kMaxDepth || seen.size() >= kMaxThemes || !seen.insert(theme).second) return true;
     for (const std::string& folder : folders) {
-      struct stat s {};
+      struct stat s = {};
       if (stat((folder + "/" + theme).c_str(), &s) == 0 && S_ISDIR(s.st_mode)) result.noTheme = false;
       for (const char* name : {"left_ptr", "default"}) {
         const std::string file = folder + "/" + theme + "/cursors/" + name;
