@@ -62,8 +62,10 @@ TEST(Environment, EachFailureIsOneLineOfItsOwnWithValuesEscapedAndExitCodeOne) {
        {},
        "smaylokhod: cannot use Wayland (no compositor at \"" + d +
            "\\e[2J/w\": No such file or directory) nor open the X display \"\"\n"},
+      // 5 MB: the program starts, and libX11 and its libraries do not fit, on
+      // Debian 12 and 13 alike (Debian 13's fit in 6 MB).
       {"an address space too small for libX11", with(x11, {"DISPLAY=:none"}),
-       {"prlimit", "--as=6000000", SMAYLOKHOD_BINARY},
+       {"prlimit", "--as=5000000", SMAYLOKHOD_BINARY},
        "smaylokhod: cannot open an X display: libX11 cannot be loaded: ", true},
       {"a corrupt libX11 first on the path", with(x11, {"DISPLAY=:none", "LD_LIBRARY_PATH=" + d + "/lib"}), {},
        "smaylokhod: cannot open an X display: libX11 cannot be loaded: " + d + "/lib/libX11.so.6: ", true},
