@@ -42,7 +42,7 @@ void WebPlatform::RequestFrame() {
   emscripten_request_animation_frame(OnFrame, this);
 }
 
-int WebPlatform::OnFrame(double, void* self) {
+EM_BOOL WebPlatform::OnFrame(double, void* self) {
   auto& platform = *static_cast<WebPlatform*>(self);
   platform.frameRequested_ = false;
   Guard([&] { platform.PaintRequested(); });

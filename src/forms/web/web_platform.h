@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+#include <emscripten/em_types.h>
+
 #include "forms/platform.h"
 
 struct EmscriptenKeyboardEvent;
@@ -38,7 +40,8 @@ class WebPlatform : public TPlatform {
   void RequestFrame();
 
  private:
-  static int OnFrame(double time, void* self);
+  // EM_BOOL: int in emscripten 3.1.6 (Debian 12), bool in 3.1.69 (Debian 13).
+  static EM_BOOL OnFrame(double time, void* self);
   bool frameRequested_ = false;
 };
 

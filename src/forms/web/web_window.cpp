@@ -37,7 +37,7 @@ constexpr std::array<TDomKey, 4> kWindowKeys = {{
 }};
 // clang-format on
 
-int OnKeyDown(int, const EmscriptenKeyboardEvent* e, void* window) {
+EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* e, void* window) {  // as OnFrame
   return static_cast<WebWindow*>(window)->KeyDown(*e);
 }
 
