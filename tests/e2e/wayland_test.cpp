@@ -2,6 +2,7 @@
 // sees and does, and what happens when the compositor goes.
 #include <cstdio>
 
+#include "support/layouts.h"
 #include "wlharness.h"
 
 using namespace wl;
@@ -115,6 +116,27 @@ TEST(Wayland, AtScaleTwoTheLayoutIsThatOf192PixelsPerInch) {
   EXPECT_TRUE(g.FaceAt(482, 249, 118));
   sway.Type({"-k", "Right"});
   EXPECT_TRUE(g.FaceAt(486, 249, 118));
+}
+
+TEST(Wayland, AtAFractionalScaleTheFaceIsShownPixelForPixel) {
+  if (!Sway::TellsFractionalScales()) GTEST_SKIP() << "this sway tells windows no fractional scale";
+  struct Case {
+    double scale;
+    const xtest::LayoutCase& layout;
+    int width, height;  // logical: the layout's client area grown to whole device pixels
+  };
+  for (const Case& c : {Case{1.25, xtest::kLayouts[1], 588, 408}, Case{1.5, xtest::kLayouts[2], 606, 418}}) {
+    SCOPED_TRACE(c.scale);
+    Sway sway(c.scale, 1920, 1440);
+    Game g(sway);
+    // The first size sway sees is the one it keeps for the window.
+    EXPECT_EQ(g.view().width, c.width);
+    EXPECT_EQ(g.view().height, c.height);
+    const xtest::LayoutCase& l = c.layout;
+    EXPECT_TRUE(g.FaceAt(l.left, l.top, l.controlSize));
+    sway.Type({"-k", "Right", "-k", "Down"});
+    EXPECT_TRUE(g.FaceAt(l.left + 4, l.top + 4, l.controlSize));
+  }
 }
 
 TEST(Wayland, BesideADenserOutputTheWindowIsLaidOutForTheOneItIsShownOn) {

@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,7 +15,7 @@
 
 namespace wl {
 
-Sway::Sway(int scale, int width, int height, int secondScale)
+Sway::Sway(double scale, int width, int height, double secondScale)
     : scale_(scale), width_(width), secondScale_(secondScale), twoOutputs_(secondScale > 0) {
   std::string dir = testing::TempDir() + "smaylokhod-sway-XXXXXX";
   if (!mkdtemp(dir.data())) throw std::runtime_error("mkdtemp");
@@ -23,7 +25,7 @@ Sway::Sway(int scale, int width, int height, int secondScale)
   out << "xwayland disable\n"
       << "output HEADLESS-1 resolution " << width << "x" << height << " position 0 0 scale " << scale << "\n";
   if (twoOutputs_)
-    out << "output HEADLESS-2 resolution " << width << "x" << height << " position " << width / scale
+    out << "output HEADLESS-2 resolution " << width << "x" << height << " position " << OutputLeft(1)
         << " 0 scale " << secondScale << "\n";
   out << "for_window [app_id=\".*\"] floating enable\n"
       << "input type:keyboard repeat_delay 300\n"
@@ -68,6 +70,13 @@ Sway::~Sway() {
   Kill();
   std::error_code ignored;
   std::filesystem::remove_all(dir_, ignored);
+}
+
+bool Sway::TellsFractionalScales() {
+  // "sway version 1.10.1"
+  int major = 0, minor = 0;
+  return std::sscanf(Output({"sway", "--version"}).c_str(), "sway version %d.%d", &major, &minor) == 2 &&
+         (major > 1 || minor >= 8);
 }
 
 void Sway::Kill() {
@@ -235,9 +244,13 @@ Image Game::Grab() {
   // Where the view is now: sway can still move a new window after it first
   // lists it (down by its title bar, for one), and a resize moves it too.
   Refresh();
-  const int output = sway_.OutputAt(view_.x), s = sway_.ScaleOf(output);
-  return sway_.Grab(output).Crop((view_.x - sway_.OutputLeft(output)) * s, view_.y * s, view_.width * s,
-                                 view_.height * s);
+  // At a fractional scale the compositor rounds each logical edge to a device pixel.
+  const int output = sway_.OutputAt(view_.x);
+  const double s = sway_.ScaleOf(output);
+  auto device = [s](int logical) { return int(std::lround(logical * s)); };
+  const int x = view_.x - sway_.OutputLeft(output);
+  return sway_.Grab(output).Crop(device(x), device(view_.y), device(x + view_.width) - device(x),
+                                 device(view_.y + view_.height) - device(view_.y));
 }
 
 testing::AssertionResult Game::FaceAt(int x, int y, int controlSize, std::chrono::milliseconds timeout) {

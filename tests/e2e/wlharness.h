@@ -38,15 +38,18 @@ struct View {
 
 class Sway {
  public:
-  // One headless output of `width` x `height` pixels at `scale`, where new
-  // windows open; with `secondScale`, another as large to its right at that scale.
-  explicit Sway(int scale = 1, int width = 1280, int height = 1024, int secondScale = 0);
+  // One headless output of `width` x `height` pixels at `scale` (1.25 too),
+  // where new windows open; with `secondScale`, another as large to its right
+  // at that scale.
+  explicit Sway(double scale = 1, int width = 1280, int height = 1024, double secondScale = 0);
   ~Sway();
-  int scale() const { return scale_; }
+  // Whether this sway tells a window a fractional scale (1.8 and later); an
+  // older one tells the next whole scale and shrinks the window's pixels itself.
+  static bool TellsFractionalScales();
   // The output a window at logical x is on (0 or 1), its left edge and its scale.
   int OutputAt(int x) const { return twoOutputs_ && x >= OutputLeft(1) ? 1 : 0; }
-  int OutputLeft(int output) const { return output ? width_ / scale_ : 0; }
-  int ScaleOf(int output) const { return output ? secondScale_ : scale_; }
+  int OutputLeft(int output) const { return output ? int(width_ / scale_) : 0; }
+  double ScaleOf(int output) const { return output ? secondScale_ : scale_; }
   // What a client needs to connect; DISPLAY empty, so no X11 fallback hides a failure.
   std::vector<std::string> ClientEnv() const;
   std::string Msg(const std::vector<std::string>& args) const;
@@ -59,7 +62,9 @@ class Sway {
   void Kill();
 
  private:
-  int scale_, width_, secondScale_;
+  double scale_;
+  int width_;
+  double secondScale_;
   bool twoOutputs_;
   std::string dir_, display_, ipc_;
   Process sway_;
