@@ -185,6 +185,12 @@ void Command(const std::string& line) {
     Answer("ok");
   } else if (c == "preferred" && in >> a) {  // S: wp_fractional_scale_v1's preferred_scale, in 120ths
     SendPreferredScale(int(a));
+    // [W H]: and at once a configure of that size, as sway sends the size it
+    // first mapped with the scale it tells after the first frame
+    if (in >> a >> b) {
+      if (!Toplevel()) return Answer("error no window");
+      SendConfigure(int(a), int(b), {});
+    }
     Answer("ok");
   } else if (c == "output" && in >> word >> a && (word == "enter" || word == "leave")) {  // enter|leave N
     Answer(SendOutput(int(a), word == "enter") ? "ok" : "error no such output or window");

@@ -254,7 +254,13 @@ void WaylandWindow::Show() {
 void WaylandWindow::Resolve(int width, int height, bool floating, int& w, int& h) {
   // A size of 0 leaves it to the client: the floating size, so that leaving
   // a maximized or tiled state restores it.
-  if (width <= 0 || height <= 0) {
+  // So does a floating size that is the one last shown, at a scale since
+  // left: the compositor tells that size back (sway does, with the scale it
+  // tells only after the first frame), and the new layout's size is the one
+  // to show.
+  const bool toldBack = floating && width == committed_.width && height == committed_.height &&
+                        committed_.scale120 != scale_.scale120;
+  if (width <= 0 || height <= 0 || toldBack) {
     w = floatingWidth_;
     h = floatingHeight_;
     fixedWidth_ = fixedHeight_ = 0;
@@ -392,6 +398,7 @@ void WaylandWindow::Commit(wl_buffer* buffer, const std::vector<TRect>& damage) 
     wp_viewport_set_destination(viewport_, viewWidth_, viewHeight_);
   }
   wl_surface_attach(surface_, buffer, 0, 0);
+  committed_ = {scale_.scale120, scale_.ToLogical(width_), scale_.ToLogical(height_)};
   for (const TRect& r : damage)
     wl_surface_damage_buffer(surface_, std::int32_t(r.Left), std::int32_t(r.Top), std::int32_t(r.Width()),
                              std::int32_t(r.Height()));

@@ -165,6 +165,9 @@ class WaylandWindow : public TPlatformWindow {
   wp_viewport* viewport_ = nullptr;
   wp_fractional_scale_v1* fractional_ = nullptr;
   int viewWidth_ = -1, viewHeight_ = -1;  // the viewport's destination, as set (-1: unset)
+  struct {
+    int scale120 = 0, width = 0, height = 0;  // logical
+  } committed_;                               // what the last buffer committed showed, at which scale
   libdecor_frame* decorFrame_ = nullptr;
   wl_callback* frame_ = nullptr;  // the frame callback of the last commit, until done
   wl_buffer* held_ = nullptr;     // the first frame, until the first configure
