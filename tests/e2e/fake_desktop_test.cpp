@@ -279,6 +279,21 @@ TEST(FakeWayland, TheLayoutFollowsTheLatestScaleTheCompositorPrefersForTheWindow
   }
 }
 
+TEST(FakeWayland, WithoutFractionalScalesTheSurfacesPreferredBufferScaleGoesBeforeTheOutputs) {
+  // wl_compositor 6 tells the scale for the surface itself; on a 2x output.
+  FakeCompositor fake({"--scale=2", "--compositor-version=6"});
+  Game game(fake);
+  ASSERT_TRUE(LaidOut(fake, kAt200)) << Ending(game);
+  const std::string told = fake.Send("buffer-scale 1");
+  if (told.rfind("error unsupported", 0) == 0) GTEST_SKIP() << told;
+  ASSERT_EQ(told, "ok");
+  EXPECT_TRUE(LaidOut(fake, kAt100)) << Ending(game);
+  ASSERT_EQ(fake.Send("buffer-scale 2"), "ok");
+  EXPECT_TRUE(LaidOut(fake, kAt200)) << Ending(game);
+  EXPECT_TRUE(game.Running()) << Ending(game);
+  EXPECT_EQ(game.Stderr(), "");
+}
+
 TEST(FakeWayland, AtAFractionalScaleAConfigureOfTheWindowsOwnSizeKeepsItsBuffer) {
   // A size of 0 (the floating size) or the viewport's own, as a compositor
   // sends when only the states change.

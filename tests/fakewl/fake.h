@@ -142,6 +142,8 @@ T* Data(wl_resource* r) {
 void SendConfigure(int width, int height, const std::vector<std::uint32_t>& states = {});
 void SendDecorationMode(bool clientSide);
 void SendPreferredScale(int scale120);
+// wl_surface.preferred_buffer_scale to the window; false where it cannot be sent.
+bool SendPreferredBufferScale(int scale);
 void EnterOutputs(Surface* s);  // the output the window is shown on
 // The window enters or leaves output `index` (0 or 1); false if there is no such output or window.
 bool SendOutput(int index, bool enter);

@@ -192,6 +192,8 @@ void Command(const std::string& line) {
       SendConfigure(int(a), int(b), {});
     }
     Answer("ok");
+  } else if (c == "buffer-scale" && in >> a) {  // N: wl_surface.preferred_buffer_scale (wl_compositor 6)
+    Answer(SendPreferredBufferScale(int(a)) ? "ok" : "error unsupported: no wl_surface 6 here");
   } else if (c == "output" && in >> word >> a && (word == "enter" || word == "leave")) {  // enter|leave N
     Answer(SendOutput(int(a), word == "enter") ? "ok" : "error no such output or window");
   } else if (c == "pointer" && in >> word && (word == "enter" || word == "leave")) {  // the window

@@ -135,6 +135,19 @@ bool PlugOutputs(int n) {
   return true;
 }
 
+bool SendPreferredBufferScale(int scale) {
+  // wl_surface 6's event, where the protocol code this was built with has it.
+#ifdef WL_SURFACE_PREFERRED_BUFFER_SCALE_SINCE_VERSION
+  Surface* s = Toplevel();
+  if (!s || wl_resource_get_version(s->resource) < WL_SURFACE_PREFERRED_BUFFER_SCALE_SINCE_VERSION) return false;
+  wl_surface_send_preferred_buffer_scale(s->resource, scale);
+  return true;
+#else
+  (void)scale;
+  return false;
+#endif
+}
+
 void SendPreferredScale(int scale120) {
   fake.options.preferredScales = {scale120};  // and for surfaces made from now on
   for (wl_resource* r : fake.fractionalScales)

@@ -101,7 +101,8 @@ void Map(Mapping& m, std::int32_t size, wl_resource* pool) {
 }
 
 void SetUpSurfaces() {
-  Global(&wl_compositor_interface, fake.options.compositorVersion);
+  // No newer than the protocol code this was built with has.
+  Global(&wl_compositor_interface, std::min(fake.options.compositorVersion, wl_compositor_interface.version));
   On("wl_compositor", "create_surface", [](wl_resource*, wl_argument* a) {
     auto* s = new Surface;
     s->resource = NewResource(a, 0);
