@@ -10,6 +10,7 @@
 #include "forms/errors.h"
 #include "forms/fontmetrics.h"
 #include "forms/input.h"
+#include "forms/messages.h"
 
 namespace forms {
 
@@ -17,8 +18,9 @@ int TPlatform::FontTextHeight(const TFontSpec& font) {
   // Said once a run: a second form with the same font would only repeat it.
   if (!missingFontNamed_ && font.pixelHeight > 0 && !CarriesFont(font.name)) {
     missingFontNamed_ = true;
-    std::fputs(ProgramLine("no metrics for the font \"" + font.name + "\"; the layout is not scaled").c_str(),
-               stderr);
+    std::fputs(
+        ProgramLine("no metrics for the font " + Quoted(font.name) + "; the layout is not scaled").c_str(),
+        stderr);
   }
   return CarriedTextHeight(font);
 }

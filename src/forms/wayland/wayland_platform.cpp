@@ -132,12 +132,9 @@ struct RegistryListener {
     if (auto* o = Find(data, output); o && (flags & WL_OUTPUT_MODE_CURRENT))
       o->modeWidth = o->quarterTurn ? height : width;
   }
-  static void XdgOutputSize(void* data, zxdg_output_v1* xdg, std::int32_t width, std::int32_t height) {
+  static void XdgOutputSize(void* data, zxdg_output_v1* xdg, std::int32_t width, std::int32_t) {
     for (auto& o : static_cast<WaylandPlatform*>(data)->outputs_)
-      if (o.xdg == xdg) {
-        o.logicalWidth = width;
-        o.logicalHeight = height;
-      }
+      if (o.xdg == xdg) o.logicalWidth = width;
   }
   static void XdgOutputPosition(void*, zxdg_output_v1*, std::int32_t, std::int32_t) {}
   static void XdgOutputDone(void*, zxdg_output_v1*) {}
@@ -364,7 +361,7 @@ int WaylandPlatform::OutputScale(wl_output* output) const {
   return scale_;
 }
 
-int WaylandPlatform::ScreenPixelsPerInch() { return (96 * Scale120() + 60) / 120; }
+int WaylandPlatform::ScreenPixelsPerInch() { return TSurfaceScale{Scale120()}.PixelsPerInch(); }
 
 int WaylandPlatform::Scale120() {
   Settle();

@@ -89,7 +89,6 @@ class WaylandPlatform : public TPlatform {
   // installed, or found no plugin that draws (in its own words), or the
   // compositor has no subsurfaces; empty where it draws one.
   const std::string& decorWhyNot() const { return decorWhyNot_; }
-  bool hasSubcompositor() const { return hasSubcompositor_; }
   wp_viewporter* viewporter() const { return viewporter_; }
   wp_fractional_scale_manager_v1* fractionalScales() const { return fractionalScales_; }
   // The compositor tells each surface's scale, in any fraction, and shows
@@ -169,7 +168,7 @@ class WaylandPlatform : public TPlatform {
     wl_output* output;
     std::uint32_t name = 0;  // its global
     int scale = 1;
-    int modeWidth = 0, logicalWidth = 0, logicalHeight = 0;
+    int modeWidth = 0, logicalWidth = 0;
     bool quarterTurn = false;
     zxdg_output_v1* xdg = nullptr;
   };

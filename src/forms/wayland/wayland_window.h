@@ -99,7 +99,6 @@ class WaylandWindow : public TPlatformWindow {
   void AfterFirstFrame() override;
 
   TForm& form() const { return form_; }
-  wl_surface* surface() const { return surface_; }
   // `surface` is this window's (TPlatform::FindWindow).
   bool Is(const wl_surface* surface) const { return surface_ == surface; }
   // The compositor told something that may change the scale it prefers for

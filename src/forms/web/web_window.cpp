@@ -111,8 +111,7 @@ void WebWindow::DensityChanged() {
     InputDensity(form_, platform_.ScreenPixelsPerInch());
     width_ = form_.ClientWidth;
     height_ = form_.ClientHeight;
-    SizeCanvas();
-    InputExpose(form_, {0, 0, width_, height_});
+    SizeCanvas();  // InputDensity has asked for the whole new area's paint
   });
 }
 
