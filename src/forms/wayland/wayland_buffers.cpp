@@ -62,15 +62,11 @@ bool TBufferChain::Ready() const {
   return buffers_.size() < kMaxBuffers;
 }
 
-TBufferChain::Buffer* TBufferChain::Make() {
-  static const wl_buffer_listener listener = {Released};
-  const std::size_t stride = std::size_t(width_) * 4, bytes = stride * std::size_t(height_);
-  // wl_shm takes a pool's size as an int32.
-  if (width_ <= 0 || height_ <= 0 || bytes > std::size_t(INT32_MAX))
-    throw EPlatformError("cannot make a window buffer of " + std::to_string(width_) + " x " +
-                         std::to_string(height_) + " pixels");
-  const int fd = memfd_create((ProgramIdentity().name + "-buffer").c_str(), MFD_CLOEXEC);
-  if (fd < 0) throw EPlatformError(std::string("cannot make a window buffer: ") + std::strerror(errno));
+wl_buffer* NewShmBuffer(wl_shm* shm, const char* purpose, int width, int height, std::uint32_t format,
+                        void** pixels) {
+  const std::size_t bytes = std::size_t(width) * 4 * std::size_t(height);
+  const int fd = memfd_create((ProgramIdentity().name + "-" + purpose).c_str(), MFD_CLOEXEC);
+  if (fd < 0) return nullptr;
   int result = 0;
   while ((result = ftruncate(fd, off_t(bytes))) < 0 && errno == EINTR) {
   }
@@ -78,14 +74,29 @@ TBufferChain::Buffer* TBufferChain::Make() {
   if (memory == MAP_FAILED) {
     const int error = errno;
     close(fd);
-    throw EPlatformError(std::string("cannot make a window buffer: ") + std::strerror(error));
+    errno = error;
+    return nullptr;
   }
-  wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, std::int32_t(bytes));
-  auto* b = new Buffer;
-  b->buffer =
-      wl_shm_pool_create_buffer(pool, 0, width_, height_, std::int32_t(stride), WL_SHM_FORMAT_XRGB8888);
+  wl_shm_pool* pool = wl_shm_create_pool(shm, fd, std::int32_t(bytes));
+  wl_buffer* buffer = wl_shm_pool_create_buffer(pool, 0, width, height, width * 4, format);
   wl_shm_pool_destroy(pool);  // the buffer keeps what it needs of the pool
   close(fd);
+  *pixels = memory;
+  return buffer;
+}
+
+TBufferChain::Buffer* TBufferChain::Make() {
+  static const wl_buffer_listener listener = {Released};
+  const std::size_t stride = std::size_t(width_) * 4, bytes = stride * std::size_t(height_);
+  // wl_shm takes a pool's size as an int32.
+  if (width_ <= 0 || height_ <= 0 || bytes > std::size_t(INT32_MAX))
+    throw EPlatformError("cannot make a window buffer of " + std::to_string(width_) + " x " +
+                         std::to_string(height_) + " pixels");
+  void* memory = nullptr;
+  wl_buffer* buffer = NewShmBuffer(shm_, "buffer", width_, height_, WL_SHM_FORMAT_XRGB8888, &memory);
+  if (!buffer) throw EPlatformError(std::string("cannot make a window buffer: ") + std::strerror(errno));
+  auto* b = new Buffer;
+  b->buffer = buffer;
   b->pixels = static_cast<std::uint32_t*>(memory);
   b->bytes = bytes;
   // Nothing shown yet in a new buffer: it must get all of the front one.

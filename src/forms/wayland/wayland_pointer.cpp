@@ -6,7 +6,6 @@
 // than one small picture; where no theme is installed at all, the cursor
 // library's own arrow. Any trouble leaves the compositor's cursor.
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "forms/wayland/cursor_theme.h"
 #include "forms/wayland/protocols.h"
 #include "forms/wayland/wayland_platform.h"
+#include "forms/wayland/wayland_window.h"
 
 namespace forms::wayland {
 
@@ -28,21 +28,12 @@ int CursorSize() {
 // `image` in a buffer of its own; nullptr if it cannot be made.
 wl_buffer* ArrowBuffer(wl_shm* shm, const TCursorImage& image) {
   const std::size_t bytes = image.pixels.size() * 4;
-  const int fd = memfd_create((ProgramIdentity().name + "-cursor").c_str(), MFD_CLOEXEC);
-  if (fd < 0) return nullptr;
-  wl_buffer* buffer = nullptr;
-  void* memory = ftruncate(fd, off_t(bytes)) == 0
-                     ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
-                     : MAP_FAILED;
-  if (memory != MAP_FAILED) {
+  void* memory = nullptr;
+  wl_buffer* buffer = NewShmBuffer(shm, "cursor", image.width, image.height, WL_SHM_FORMAT_ARGB8888, &memory);
+  if (buffer) {
     std::memcpy(memory, image.pixels.data(), bytes);
     munmap(memory, bytes);
-    wl_shm_pool* pool = wl_shm_create_pool(shm, fd, std::int32_t(bytes));
-    buffer = wl_shm_pool_create_buffer(pool, 0, image.width, image.height, image.width * 4,
-                                       WL_SHM_FORMAT_ARGB8888);
-    wl_shm_pool_destroy(pool);
   }
-  close(fd);
   return buffer;
 }
 }  // namespace

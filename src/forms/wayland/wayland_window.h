@@ -25,6 +25,12 @@ namespace forms::wayland {
 
 class WaylandPlatform;
 
+// A wl_buffer of `width` x `height` pixels of 4 bytes in shared memory of
+// its own, named `<program>-<purpose>`, its pixels mapped at `*pixels`
+// (stride: the width); nullptr, with errno set, if it cannot be made.
+wl_buffer* NewShmBuffer(wl_shm* shm, const char* purpose, int width, int height, std::uint32_t format,
+                        void** pixels);
+
 // Two buffers (a third while the compositor holds both), reused: one is
 // shown while the next paint goes into the other. A buffer taken for a paint
 // first gets the parts that changed since it was last shown, copied from the
