@@ -20,16 +20,31 @@ mergeInto(LibraryManager.library, {
       query = matchMedia('(resolution: ' + ratio + 'dppx)');
       query.addEventListener('change', check);
     };
-    const check = () => {
-      if (devicePixelRatio === ratio) return;
+    const changed = () => {
+      if (devicePixelRatio === ratio) return false;
       ratio = devicePixelRatio;
       watch();
       _web_density_changed(owner);
+      return true;
+    };
+    // The event can come some frames before the ratio it tells of: looked at
+    // again for a few frames after it, then never until the next event.
+    let frames = 0;  // frames left to look at; -1 once the window has gone
+    const look = () => {
+      if (frames < 0) return;
+      if (changed() || --frames === 0) frames = 0;
+      else requestAnimationFrame(look);
+    };
+    const check = () => {
+      if (frames < 0 || changed()) return;
+      if (frames === 0) requestAnimationFrame(look);
+      frames = 30;
     };
     watch();
     addEventListener('resize', check);
     // Nothing calls back into a window that has gone.
     canvas.unwatch = () => {
+      frames = -1;
       query.removeEventListener('change', check);
       removeEventListener('resize', check);
     };
