@@ -132,5 +132,4 @@ async function waitForFace(page, layout, x, y, timeoutMs = 5000) {
   return why;
 }
 
-module.exports = {site, expected, missing, layoutAt, withBrowser, decodePng, grab, expectedFrame, compare,
-                  waitForFace, sleep};
+module.exports = {site, expected, missing, layoutAt, withBrowser, expectedFrame, compare, waitForFace, sleep};
